@@ -1,0 +1,71 @@
+// The two running sums and the ways values are folded into them.
+#pragma once
+
+#include <cstdint>
+
+namespace adlersum {
+
+// Largest prime below 2^16; both sums are kept modulo it.
+inline constexpr std::uint32_t kModulus = 65521;
+
+// s1 is at most kModulus - 1 before a value is added, so s1 + v stays below
+// 2^32 exactly when v < 2^32 - (kModulus - 1) = 4294901776. Values from here
+// up may wrap in 32 bits and take the exact, one-at-a-time path.
+inline constexpr std::uint32_t kWrapThreshold = 4294901776u;
+
+// Largest value the deferred path ever adds.
+inline constexpr std::uint64_t kLargestDeferred = kWrapThreshold - 1;
+
+// True when n deferred values, each at most kLargestDeferred, added to sums
+// that start below kModulus, keep s2 (the larger of the two) below 2^64:
+// s2 <= (kModulus - 1) * (n + 1) + kLargestDeferred * n * (n + 1) / 2.
+constexpr bool deferral_fits(std::uint64_t n) {
+    __extension__ using u128 = unsigned __int128;
+    u128 bound = static_cast<u128>(kModulus - 1) * (n + 1) +
+                 static_cast<u128>(kLargestDeferred) * n * (n + 1) / 2;
+    return bound <= UINT64_MAX;
+}
+
+// The largest number of values a deferred reduction may cover: 92682.
+inline constexpr std::uint32_t kFoldBlock = 92682;
+static_assert(deferral_fits(kFoldBlock) && !deferral_fits(kFoldBlock + 1));
+
+// s1 and s2 as congruent stand-ins, reduced at least every kFoldBlock values.
+struct adler_sums {
+    std::uint64_t s1 = 1;
+    std::uint64_t s2 = 0;
+    std::uint32_t pending = 0; // values added since the last reduction
+};
+
+inline void reduce(adler_sums& a) {
+    a.s1 %= kModulus;
+    a.s2 %= kModulus;
+    a.pending = 0;
+}
+
+// One step exactly as defined: s1 + v is formed in 32 bits and may wrap.
+inline void fold_wrapping(adler_sums& a, std::uint32_t v) {
+    reduce(a);
+    std::uint32_t sum = static_cast<std::uint32_t>(a.s1) + v;
+    a.s1 = sum % kModulus;
+    a.s2 = (a.s2 + a.s1) % kModulus;
+}
+
+inline void fold(adler_sums& a, std::uint32_t v) {
+    if (v >= kWrapThreshold) [[unlikely]] {
+        fold_wrapping(a, v);
+        return;
+    }
+    a.s1 += v;
+    a.s2 += a.s1;
+    if (++a.pending == kFoldBlock) [[unlikely]]
+        reduce(a);
+}
+
+// s2 in the upper 16 bits, s1 in the lower.
+inline std::uint32_t checksum(adler_sums a) {
+    reduce(a);
+    return static_cast<std::uint32_t>(a.s2 << 16 | a.s1);
+}
+
+} // namespace adlersum

@@ -1,0 +1,99 @@
+// The scanner: turns bytes of text into values, exactly as the C library's
+// "%u" conversion reads them on glibc, and folds each value as it is read.
+//
+// A kernel takes one span of bytes at a time and carries everything it needs
+// in scan_state, so a number split across two reads is read as one.
+#pragma once
+
+#include <cstdint>
+
+#include "adler.hpp"
+
+namespace adlersum {
+
+enum class phase : std::uint8_t {
+    between, // skipping white space before the next number
+    sign,    // a '+' or '-' was read; a digit must follow
+    digits,  // inside a run of digits
+};
+
+// The number being read. Only its magnitude is kept, never its digits, so a
+// digit run of any length takes the same room.
+struct token {
+    std::uint64_t magnitude = 0;
+    phase at = phase::between;
+    bool negative = false;
+    bool overflow = false; // magnitude went past 2^64 - 1
+};
+
+struct scan_state {
+    adler_sums sums;
+    token tok;
+};
+
+inline bool is_digit(unsigned char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// The C locale's white space: space, \t, \n, \v, \f, \r.
+inline bool is_space(unsigned char c) {
+    return c == ' ' || static_cast<unsigned char>(c - '\t') < 5;
+}
+
+inline bool is_sign(unsigned char c) { return c == '+' || c == '-'; }
+
+// Up to here, magnitude * 10 + 9 cannot pass 2^64 - 1.
+inline constexpr std::uint64_t kNoOverflowBelow = (UINT64_MAX - 9) / 10 + 1;
+
+inline void push_digit(token& t, unsigned digit) {
+    if (t.magnitude < kNoOverflowBelow) [[likely]] {
+        t.magnitude = t.magnitude * 10 + digit;
+        return;
+    }
+    std::uint64_t m;
+    if (t.overflow || __builtin_mul_overflow(t.magnitude, 10u, &m) ||
+        __builtin_add_overflow(m, digit, &m))
+        t.overflow = true;
+    else
+        t.magnitude = m;
+}
+
+// What "%u" stores: the unsigned long conversion (saturating at 2^64 - 1,
+// negated modulo 2^64 after a '-') cut to 32 bits.
+inline std::uint32_t token_value(const token& t) {
+    if (t.overflow)
+        return UINT32_MAX;
+    std::uint64_t m = t.negative ? 0 - t.magnitude : t.magnitude;
+    return static_cast<std::uint32_t>(m);
+}
+
+// Scans [p, end). Returns true when the reading has ended at a byte that can
+// neither start nor continue a number; the bytes from there on are not read.
+using scan_fn = bool (*)(scan_state& st, const unsigned char* p, const unsigned char* end);
+
+bool scan_scalar(scan_state& st, const unsigned char* p, const unsigned char* end);
+
+// Ends the input: a number still being read is complete.
+inline void finish(scan_state& st) {
+    if (st.tok.at == phase::digits)
+        fold(st.sums, token_value(st.tok));
+    st.tok = token{};
+}
+
+} // namespace adlersum
+
+namespace adlersum {
+
+struct kernel {
+    const char* name;
+    scan_fn scan;
+};
+
+inline constexpr int kMaxKernels = 4;
+
+// Fills out with every kernel built in that this CPU can run, best first, and
+// returns how many; the portable kernel is always among them, last.
+int usable_kernels(kernel (&out)[kMaxKernels]);
+
+// The best kernel this CPU runs, chosen once at start.
+scan_fn select_scan();
+
+} // namespace adlersum

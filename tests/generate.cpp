@@ -1,0 +1,108 @@
+#include "generate.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace testing_support {
+
+namespace {
+
+const char kSpaces[] = {' ', '\t', '\n', '\v', '\f', '\r'};
+// Bytes that end the reading where a number should start.
+const char kStoppers[] = {'x', 'a', '.', ',', '\0', '\x85', '\xa0', '\xff', '_', '#'};
+
+std::string digits(std::mt19937_64& rng, std::size_t n) {
+    std::string s(n, '0');
+    for (auto& c : s)
+        c = static_cast<char>('0' + rng() % 10);
+    return s;
+}
+
+std::string number(std::mt19937_64& rng) {
+    std::string s;
+    switch (rng() % 10) {
+    case 0: s = std::to_string(rng() % 256); break;
+    case 1: s = std::to_string(rng() % 256); break;
+    case 2: s = std::to_string(rng() % 4294967296ull); break;
+    case 3: s = std::to_string(4294967296ull - 1 - rng() % 131072); break; // near the wrap
+    case 4: s = std::to_string(4294967296ull + rng() % 100); break;
+    case 5: s = std::to_string(UINT64_MAX - rng() % 20); break; // near 2^64
+    case 6: s = "1844674407370955161" + std::to_string(rng() % 10); break;
+    case 7: s = digits(rng, 1 + rng() % 25); break;
+    case 8: s = std::string(rng() % 30, '0') + std::to_string(rng() % 100000); break;
+    default: s = std::to_string(rng()); break;
+    }
+    switch (rng() % 12) {
+    case 0: return "-" + s;
+    case 1: return "+" + s;
+    default: return s;
+    }
+}
+
+std::string spaces(std::mt19937_64& rng) {
+    std::string s;
+    std::size_t n = rng() % 4 == 0 ? rng() % 6 : 1;
+    for (std::size_t i = 0; i < n; ++i)
+        s += rng() % 3 == 0 ? kSpaces[rng() % 6] : ' ';
+    return s;
+}
+
+} // namespace
+
+std::string random_input(std::mt19937_64& rng, std::size_t max_size) {
+    std::size_t target = rng() % 8 == 0 ? rng() % max_size : rng() % 2000;
+    bool od_style = rng() % 3 == 0;
+    std::string s;
+    if (rng() % 4 == 0)
+        s += spaces(rng);
+    while (s.size() < target) {
+        unsigned pick = rng() % 1000;
+        if (od_style) {
+            // like od -An -tu1: right-aligned bytes, 16 a line
+            for (int i = 0; i < 16; ++i) {
+                std::string v = std::to_string(rng() % 256);
+                s += std::string(4 - v.size(), ' ') + v;
+            }
+            s += '\n';
+        } else if (pick < 3) {
+            s += digits(rng, rng() % (max_size / 2 + 1)); // a run past a block
+            s += spaces(rng);
+        } else {
+            s += number(rng);
+            if (pick < 40)
+                s += rng() % 2 ? "+" : "-"; // 12+5, 1-2, or a sign then a space
+            else
+                s += spaces(rng);
+        }
+        if (pick >= 990 && rng() % 2 == 0) {
+            s += kStoppers[rng() % sizeof kStoppers];
+            s += digits(rng, 3) + " 7 8";
+        }
+    }
+    if (rng() % 2 == 0 && !s.empty())
+        s.pop_back(); // sometimes the input ends inside a number
+    return s;
+}
+
+std::uint32_t reference_checksum(const std::string& bytes) {
+    // fmemopen wants at least one byte; a lone space reads the same as nothing.
+    std::string data = bytes.empty() ? std::string(" ") : bytes;
+    FILE* f = fmemopen(data.data(), data.size(), "r");
+    if (!f)
+        throw std::runtime_error("fmemopen failed");
+    unsigned s1 = 1, s2 = 0, v;
+    while (std::fscanf(f, "%u", &v) == 1) {
+        s1 = (s1 + v) % 65521;
+        s2 = (s2 + s1) % 65521;
+    }
+    std::fclose(f);
+    return s2 << 16 | s1;
+}
+
+std::uint64_t test_seed() {
+    const char* env = std::getenv("ADLERSUM_TEST_SEED");
+    return env ? std::strtoull(env, nullptr, 10) : 20261221;
+}
+
+} // namespace testing_support

@@ -1,0 +1,23 @@
+// Seeded random inputs for the differential tests, and the C library's own
+// reading of them.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+namespace testing_support {
+
+// Text that mixes everything the reader must get right: all six white-space
+// bytes, signs, leading zeros, values near 2^32 and 2^64, long digit runs,
+// and now and then a byte that ends the reading. Large inputs (up to about
+// max_size bytes) carry numbers across the program's read boundaries.
+std::string random_input(std::mt19937_64& rng, std::size_t max_size);
+
+// The checksum a plain fscanf("%u") loop computes over the bytes.
+std::uint32_t reference_checksum(const std::string& bytes);
+
+// The seed for a run: ADLERSUM_TEST_SEED if set, otherwise a fixed one.
+std::uint64_t test_seed();
+
+} // namespace testing_support

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "kernels.hpp"
+#include "model.hpp"
+
+using namespace testing_support;
+
+namespace {
+
+struct scan_case {
+    std::string name;
+    std::string input;
+    std::vector<std::uint32_t> values; // what the reading yields, in order
+    bool ended;                        // a byte stops the reading early
+};
+
+std::string zeros(std::size_t n) { return std::string(n, '0'); }
+
+const scan_case kCases[] = {
+    {"empty", "", {}, false},
+    {"six_spaces", " \t\n\v\f\r", {}, false},
+    {"abc", "97 98 99", {97, 98, 99}, false},
+    {"mixed_spaces", "\r\f97\n98\t\v 99\n", {97, 98, 99}, false},
+    {"zero", "0", {0}, false},
+    {"top_unsigned", "4294967295", {4294967295u}, false},
+    {"stop_at_letter", "1 2 x 3", {1, 2}, true},
+    {"digits_then_letters", "12abc", {12}, true},
+    {"plus_joins", "12+5", {12, 5}, false},
+    {"minus_joins", "1-2", {1, 4294967294u}, false},
+    {"plus_sign", "+5", {5}, false},
+    {"minus_one", "-1", {4294967295u}, false},
+    {"minus_zero", "-0", {0}, false},
+    {"hex_is_not_read", "0x10", {0}, true},
+    {"past_32_bits", "4294967296", {0}, false},
+    {"eleven_digits", "99999999999", {1215752191}, false},
+    {"top_of_64_bits", "18446744073709551615", {4294967295u}, false},
+    {"past_64_bits", "18446744073709551616", {4294967295u}, false},
+    {"far_past_64_bits", "1844674407370955161500000", {4294967295u}, false},
+    {"minus_top_of_64", "-18446744073709551615", {1}, false},
+    {"minus_past_64", "-18446744073709551616", {4294967295u}, false},
+    {"minus_2_to_32", "-4294967296", {0}, false},
+    {"leading_zeros", zeros(40) + "1", {1}, false},
+    {"zeros_then_top_of_64", zeros(70) + "18446744073709551615 3", {4294967295u, 3}, false},
+    {"sign_then_space", "5 + 6", {5}, true},
+    {"two_signs", "5 +-6", {5}, true},
+    {"double_minus", "--5", {}, true},
+    {"sign_at_end", "7-", {7}, false},
+    {"lone_sign", "-", {}, false},
+    {"sign_then_letter", "+x", {}, true},
+    {"nul_is_not_space", std::string("1\0 2", 4), {1}, true},
+    {"nel_is_not_space", "1\x85 2", {1}, true},
+    {"nbsp_is_not_space", "1\xa0 2", {1}, true},
+    {"high_byte", "\xff", {}, true},
+    {"od_line", "   0 255  16   7\n", {0, 255, 16, 7}, false},
+    {"end_inside_number", "10 20 3", {10, 20, 3}, false},
+};
+
+void PrintTo(const scan_case& c, std::ostream* os) { *os << c.name; }
+
+class ScanTable : public ::testing::TestWithParam<scan_case> {};
+
+TEST_P(ScanTable, EveryKernelEveryCut) {
+    const scan_case& c = GetParam();
+    const scan_outcome expected{model_checksum(c.values), c.ended};
+    for (const auto& k : all_kernels()) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(scan_pieces(k.scan, c.input), expected) << "whole";
+        for (std::size_t cut = 0; cut <= c.input.size(); ++cut)
+            EXPECT_EQ(scan_pieces(k.scan, c.input, {cut}), expected) << "cut at " << cut;
+        std::vector<std::size_t> every;
+        for (std::size_t i = 1; i < c.input.size(); ++i)
+            every.push_back(i);
+        EXPECT_EQ(scan_pieces(k.scan, c.input, every), expected) << "one byte at a time";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScanTable, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return info.param.name; });
+
+// A digit run far longer than any read keeps its value and takes no room.
+TEST(ScanLongRuns, ZerosAndOverflowAcrossManyPieces) {
+    const std::string long_zeros = zeros(3'000'000) + "42 7";
+    const std::string long_overflow = "9" + zeros(3'000'000) + " 7";
+    for (const auto& k : all_kernels()) {
+        SCOPED_TRACE(k.name);
+        std::vector<std::size_t> cuts;
+        for (std::size_t at = 65536; at < long_zeros.size(); at += 65536 + 17)
+            cuts.push_back(at);
+        EXPECT_EQ(scan_pieces(k.scan, long_zeros, cuts), (scan_outcome{model_checksum({42, 7}), false}));
+        EXPECT_EQ(scan_pieces(k.scan, long_overflow, cuts),
+                  (scan_outcome{model_checksum({4294967295u, 7}), false}));
+    }
+}
+
+} // namespace
