@@ -37,6 +37,10 @@ struct adler_sums {
     std::uint32_t pending = 0; // values added since the last reduction
 };
 
+// Internal linkage for the helpers below: each kernel is compiled for its
+// own instruction set, and one kernel's copy must never stand in for another's.
+namespace {
+
 inline void reduce(adler_sums& a) {
     a.s1 %= kModulus;
     a.s2 %= kModulus;
@@ -67,5 +71,7 @@ inline std::uint32_t checksum(adler_sums a) {
     reduce(a);
     return static_cast<std::uint32_t>(a.s2 << 16 | a.s1);
 }
+
+} // namespace
 
 } // namespace adlersum

@@ -31,6 +31,10 @@ struct scan_state {
     token tok;
 };
 
+// Internal linkage for the helpers below: each kernel is compiled for its
+// own instruction set, and one kernel's copy must never stand in for another's.
+namespace {
+
 inline bool is_digit(unsigned char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
 // The C locale's white space: space, \t, \n, \v, \f, \r.
@@ -65,12 +69,6 @@ inline std::uint32_t token_value(const token& t) {
     return static_cast<std::uint32_t>(m);
 }
 
-// Scans [p, end). Returns true when the reading has ended at a byte that can
-// neither start nor continue a number; the bytes from there on are not read.
-using scan_fn = bool (*)(scan_state& st, const unsigned char* p, const unsigned char* end);
-
-bool scan_scalar(scan_state& st, const unsigned char* p, const unsigned char* end);
-
 // Ends the input: a number still being read is complete.
 inline void finish(scan_state& st) {
     if (st.tok.at == phase::digits)
@@ -78,9 +76,15 @@ inline void finish(scan_state& st) {
     st.tok = token{};
 }
 
-} // namespace adlersum
+} // namespace
 
-namespace adlersum {
+// Scans [p, end). Returns true when the reading has ended at a byte that can
+// neither start nor continue a number; the bytes from there on are not read.
+using scan_fn = bool (*)(scan_state& st, const unsigned char* p, const unsigned char* end);
+
+bool scan_scalar(scan_state& st, const unsigned char* p, const unsigned char* end);
+bool scan_avx2(scan_state& st, const unsigned char* p, const unsigned char* end);
+bool scan_avx512(scan_state& st, const unsigned char* p, const unsigned char* end);
 
 struct kernel {
     const char* name;

@@ -5,6 +5,16 @@ namespace adlersum {
 
 int usable_kernels(kernel (&out)[kMaxKernels]) {
     int n = 0;
+#if ADLERSUM_HAVE_AVX512
+    // __builtin_cpu_supports also checks that the OS saves the wide registers.
+    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
+        __builtin_cpu_supports("avx512vbmi2"))
+        out[n++] = {"avx512", scan_avx512};
+#endif
+#if ADLERSUM_HAVE_AVX2
+    if (__builtin_cpu_supports("avx2"))
+        out[n++] = {"avx2", scan_avx2};
+#endif
     out[n++] = {"scalar", scan_scalar};
     return n;
 }

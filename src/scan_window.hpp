@@ -1,0 +1,104 @@
+// The part every vector kernel shares: walking a span 64 bytes at a time.
+//
+// A window of 64 bytes is classified into bit masks (bit i for byte i). When
+// it holds only digits and white space, the numbers that end inside it are
+// converted and folded by the kernel's own code, and the next window starts
+// at the first digit of a number the window cut off. Anything else in a
+// window (a sign, a byte that ends the reading, a number of more than 16
+// digits) goes to the byte loop, which is exact for every input.
+//
+// Include this only from a kernel's own source file: it is compiled with
+// that kernel's instruction set.
+#pragma once
+
+#include <cstdint>
+
+#include "scan.hpp"
+
+namespace adlersum {
+namespace {
+
+inline constexpr int kWindow = 64;
+
+struct window_masks {
+    std::uint64_t digits;
+    std::uint64_t spaces;
+    std::uint64_t zeros; // '0' bytes
+};
+
+// Which conversion a window's numbers need, by the longest digit run.
+enum class width { up_to_4, up_to_8, up_to_16, longer };
+
+inline width longest_run(std::uint64_t d) {
+    std::uint64_t r2 = d & d >> 1;    // bit i: bytes i..i+1 are digits
+    std::uint64_t r4 = r2 & r2 >> 2;  // i..i+3
+    std::uint64_t r8 = r4 & r4 >> 4;  // i..i+7
+    std::uint64_t r16 = r8 & r8 >> 8; // i..i+15
+    if ((r16 & d >> 16) != 0)
+        return width::longer;
+    if ((r8 & d >> 8) != 0)
+        return width::up_to_16;
+    if ((r4 & d >> 4) != 0)
+        return width::up_to_8;
+    return width::up_to_4;
+}
+
+// Feeds bytes to the byte loop until the number under way is complete.
+// Long runs of digits that cannot change the value (after an overflow, or
+// zeros while the magnitude is still 0) are skipped a window at a time.
+template <class Kernel>
+bool finish_number(scan_state& st, const unsigned char*& p, const unsigned char* end) {
+    while (st.tok.at != phase::between && p != end) {
+        if (st.tok.at == phase::digits && end - p >= kWindow &&
+            (st.tok.overflow || st.tok.magnitude == 0)) {
+            window_masks m = Kernel::classify(p);
+            std::uint64_t unchanging = st.tok.overflow ? m.digits : m.zeros;
+            if (unchanging == ~std::uint64_t{0}) {
+                p += kWindow;
+                continue;
+            }
+        }
+        if (scan_scalar(st, p, p + 1))
+            return true;
+        ++p;
+    }
+    return false;
+}
+
+template <class Kernel>
+bool scan_windows(scan_state& st, const unsigned char* p, const unsigned char* end) {
+    for (;;) {
+        if (finish_number<Kernel>(st, p, end))
+            return true;
+        if (end - p < kWindow)
+            return scan_scalar(st, p, end);
+
+        const window_masks m = Kernel::classify(p);
+        if ((m.digits | m.spaces) != ~std::uint64_t{0} || m.digits == ~std::uint64_t{0}) {
+            // A sign, a byte that ends the reading, or a window of digits.
+            if (scan_scalar(st, p, p + kWindow))
+                return true;
+            p += kWindow;
+            continue;
+        }
+
+        // Only numbers followed by white space inside the window are taken;
+        // the window's trailing digits begin the next one.
+        const int take = kWindow - __builtin_clzll(~m.digits);
+        const std::uint64_t d =
+            take == kWindow ? m.digits : m.digits & ((std::uint64_t{1} << take) - 1);
+        const std::uint64_t starts = d & ~(d << 1);
+        const std::uint64_t ends = d & ~(d >> 1);
+        const width w = longest_run(d);
+        if (w == width::longer) [[unlikely]] {
+            if (scan_scalar(st, p, p + take))
+                return true;
+        } else if (ends != 0) {
+            Kernel::fold_numbers(st.sums, p, starts, ends, w);
+        }
+        p += take;
+    }
+}
+
+} // namespace
+} // namespace adlersum
