@@ -48,8 +48,13 @@ struct avx2 {
                 to_mask(_mm256_cmpeq_epi8(lo, zero), _mm256_cmpeq_epi8(hi, zero))};
     }
 
-    static void fold_numbers(adler_sums& sums, const unsigned char* p, std::uint64_t starts,
-                             std::uint64_t ends, width) {
+    // Values are folded as they are converted; nothing is held back.
+    struct pending {};
+    static void flush(pending&, adler_sums&) {}
+
+    static void fold_numbers(pending&, adler_sums& into, const unsigned char* p,
+                             std::uint64_t starts, std::uint64_t ends, width) {
+        adler_sums sums = into; // kept in registers, apart from the window's bytes
         // A copy of the window with room before it, so that the 8 or 16 bytes
         // ending at any number's last digit can be loaded.
         alignas(32) unsigned char w[16 + kWindow];
@@ -73,6 +78,7 @@ struct avx2 {
             starts &= starts - 1;
             ends &= ends - 1;
         }
+        into = sums;
     }
 };
 

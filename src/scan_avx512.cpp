@@ -61,38 +61,115 @@ struct avx512 {
         return _mm512_madd_epi16(packed, _mm512_set1_epi32(0x00012710));
     }
 
-    static void fold_numbers(adler_sums& sums, const unsigned char* p, std::uint64_t starts,
-                             std::uint64_t ends, width w) {
+    // The numbers of a run of windows, held as lane-wise sums: sa = sum of
+    // v, si = sum of i * v, for the i-th number (from 0) since the last flush.
+    // That is all s1 and s2 need, as long as no value can wrap.
+    struct pending {
+        __m512i sa;
+        __m512i si;
+        std::uint32_t count;
+    };
+
+    // Flushed well before si could pass 2^64: with n numbers, sum of i * v
+    // < n^2 / 2 * 2^32 = 2^61 for n = 2^15.
+    static constexpr std::uint32_t kMaxPending = 1u << 15;
+
+    static void flush(pending& acc, adler_sums& sums) {
+        if (acc.count == 0)
+            return;
+        // For v_0..v_{n-1} after sums s1, s2:
+        // s2 += n * s1 + n * sum(v) - sum(i * v), s1 += sum(v).
+        reduce(sums);
+        const std::uint64_t n = acc.count % kModulus;
+        const std::uint64_t a = static_cast<std::uint64_t>(_mm512_reduce_add_epi64(acc.sa)) % kModulus;
+        const std::uint64_t iv = static_cast<std::uint64_t>(_mm512_reduce_add_epi64(acc.si)) % kModulus;
+        const std::uint64_t s1 = sums.s1 + a;
+        sums.s2 = ((sums.s2 + n * s1) % kModulus + kModulus - iv) % kModulus;
+        sums.s1 = s1 % kModulus;
+        acc = pending{};
+    }
+
+    // Adds values whose 32-bit lanes in `keep` are numbers and whose other
+    // lanes are zero; index holds each number's place in the run.
+    static void accumulate(pending& acc, __m512i values, __m512i index) {
+        const __m512i low = _mm512_set1_epi64(0xffffffff);
+        const __m512i odd_v = _mm512_srli_epi64(values, 32);
+        const __m512i odd_i = _mm512_srli_epi64(index, 32);
+        acc.sa = _mm512_add_epi64(acc.sa, _mm512_add_epi64(_mm512_and_si512(values, low), odd_v));
+        acc.si = _mm512_add_epi64(acc.si, _mm512_add_epi64(_mm512_mul_epu32(values, index),
+                                                           _mm512_mul_epu32(odd_v, odd_i)));
+    }
+
+    // 32-bit lane L: L, or for the layouts with gaps, the number it holds.
+    static __m512i lane_numbers(int per_lane_shift) {
+        const __m512i l = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+        if (per_lane_shift == 0)
+            return l;
+        // [A, B, A, B] per 128 bits holds numbers 2L, 2L + 1; [V, -, -, -] holds L.
+        const __m512i quad = _mm512_srli_epi32(l, 2);
+        const __m512i within = _mm512_and_si512(l, _mm512_set1_epi32(1));
+        return per_lane_shift == 1 ? _mm512_add_epi32(_mm512_slli_epi32(quad, 1), within) : quad;
+    }
+
+    static void fold_numbers(pending& acc, adler_sums& sums, const unsigned char* p,
+                             std::uint64_t starts, std::uint64_t ends, width w) {
+        const int count = __builtin_popcountll(ends);
+        if (acc.count + count > kMaxPending)
+            flush(acc, sums);
         const __m512i j = iota();
         const __m512i digits = _mm512_sub_epi8(_mm512_loadu_si512(p), _mm512_set1_epi8('0'));
         const __m512i start_list = _mm512_maskz_compress_epi8(starts, j);
         const __m512i end_list = _mm512_maskz_compress_epi8(ends, j);
-        const int count = __builtin_popcountll(ends);
+        // At most 32 numbers fit in a window; numbers[k] has bit k for each
+        // number still to come, as many bits as slots.
+        const std::uint64_t numbers = (std::uint64_t{1} << count) - 1;
+        const __m512i base = _mm512_set1_epi32(static_cast<int>(acc.count));
 
-        // At most 32 numbers fit in a window; the slots past count hold junk.
-        alignas(64) std::uint32_t values[32 + 16];
         if (w == width::up_to_4) {
-            for (int first = 0; first < count; first += 16)
-                _mm512_store_si512(values + first,
-                                   groups_of_4(gather(digits, start_list, end_list, first, 2)));
+            const __m512i lanes = lane_numbers(0);
+            for (int first = 0; first < count; first += 16) {
+                const __mmask16 keep = static_cast<__mmask16>(numbers >> first);
+                const __m512i v = groups_of_4(gather(digits, start_list, end_list, first, 2));
+                accumulate(acc, _mm512_maskz_mov_epi32(keep, v),
+                           _mm512_add_epi32(_mm512_add_epi32(base, _mm512_set1_epi32(first)), lanes));
+            }
         } else if (w == width::up_to_8) {
+            const __m512i lanes = lane_numbers(1);
             for (int first = 0; first < count; first += 8) {
+                const auto keep = static_cast<__mmask16>(_pdep_u32(static_cast<std::uint32_t>(numbers >> first) & 0xff, 0x3333));
                 const __m512i v = groups_of_8(groups_of_4(gather(digits, start_list, end_list, first, 3)));
-                _mm256_store_si256(reinterpret_cast<__m256i*>(values + first),
-                                   _mm512_castsi512_si256(_mm512_maskz_compress_epi32(0x3333, v)));
+                accumulate(acc, _mm512_maskz_mov_epi32(keep, v),
+                           _mm512_add_epi32(_mm512_add_epi32(base, _mm512_set1_epi32(first)), lanes));
             }
         } else {
+            // [high 8 digits, low 8 digits, ...]; high * 10^8 + low, modulo 2^32.
+            __m512i values[8];
+            __mmask16 wraps = 0;
             for (int first = 0; first < count; first += 4) {
-                // [high 8 digits, low 8 digits, ...]; high * 10^8 + low, modulo 2^32.
+                const auto keep = static_cast<__mmask16>(_pdep_u32(static_cast<std::uint32_t>(numbers >> first) & 0xf, 0x1111));
                 const __m512i hl = groups_of_8(groups_of_4(gather(digits, start_list, end_list, first, 4)));
                 const __m512i lh = _mm512_shuffle_epi32(hl, _MM_PERM_CDAB);
-                const __m512i v = _mm512_add_epi32(_mm512_mullo_epi32(hl, _mm512_set1_epi32(100000000)), lh);
-                _mm_store_si128(reinterpret_cast<__m128i*>(values + first),
-                                _mm512_castsi512_si128(_mm512_maskz_compress_epi32(0x1111, v)));
+                const __m512i v = _mm512_maskz_add_epi32(keep, _mm512_mullo_epi32(hl, _mm512_set1_epi32(100000000)), lh);
+                wraps |= _mm512_cmpge_epu32_mask(v, _mm512_set1_epi32(static_cast<int>(kWrapThreshold)));
+                values[first / 4] = v;
             }
+            if (wraps != 0) [[unlikely]] {
+                // Such a value needs the true s1 before it: one at a time.
+                flush(acc, sums);
+                alignas(64) std::uint32_t lane[16];
+                for (int first = 0; first < count; first += 4) {
+                    _mm512_store_si512(lane, values[first / 4]);
+                    for (int k = 0; k < 4 && first + k < count; ++k)
+                        fold(sums, lane[4 * k]);
+                }
+                return;
+            }
+            const __m512i lanes = lane_numbers(2);
+            for (int first = 0; first < count; first += 4)
+                accumulate(acc, values[first / 4],
+                           _mm512_add_epi32(_mm512_add_epi32(base, _mm512_set1_epi32(first)), lanes));
         }
-        for (int i = 0; i < count; ++i)
-            fold(sums, values[i]);
+        acc.count += static_cast<std::uint32_t>(count);
     }
 };
 

@@ -7,6 +7,10 @@
 // window (a sign, a byte that ends the reading, a number of more than 16
 // digits) goes to the byte loop, which is exact for every input.
 //
+// A kernel may hold the sums of the numbers it converts in its own form
+// (Kernel::pending) as long as Kernel::flush brings them into the exact sums
+// before the byte loop runs and before the scan returns.
+//
 // Include this only from a kernel's own source file: it is compiled with
 // that kernel's instruction set.
 #pragma once
@@ -67,15 +71,22 @@ bool finish_number(scan_state& st, const unsigned char*& p, const unsigned char*
 
 template <class Kernel>
 bool scan_windows(scan_state& st, const unsigned char* p, const unsigned char* end) {
+    typename Kernel::pending acc{};
     for (;;) {
-        if (finish_number<Kernel>(st, p, end))
-            return true;
-        if (end - p < kWindow)
+        if (st.tok.at != phase::between) {
+            Kernel::flush(acc, st.sums);
+            if (finish_number<Kernel>(st, p, end))
+                return true;
+        }
+        if (end - p < kWindow) {
+            Kernel::flush(acc, st.sums);
             return scan_scalar(st, p, end);
+        }
 
         const window_masks m = Kernel::classify(p);
         if ((m.digits | m.spaces) != ~std::uint64_t{0} || m.digits == ~std::uint64_t{0}) {
             // A sign, a byte that ends the reading, or a window of digits.
+            Kernel::flush(acc, st.sums);
             if (scan_scalar(st, p, p + kWindow))
                 return true;
             p += kWindow;
@@ -91,10 +102,11 @@ bool scan_windows(scan_state& st, const unsigned char* p, const unsigned char* e
         const std::uint64_t ends = d & ~(d >> 1);
         const width w = longest_run(d);
         if (w == width::longer) [[unlikely]] {
+            Kernel::flush(acc, st.sums);
             if (scan_scalar(st, p, p + take))
                 return true;
         } else if (ends != 0) {
-            Kernel::fold_numbers(st.sums, p, starts, ends, w);
+            Kernel::fold_numbers(acc, st.sums, p, starts, ends, w);
         }
         p += take;
     }
