@@ -1,9 +1,13 @@
 // The AVX-512 kernel (BW, VBMI and VBMI2): one register holds a window.
 //
-// The numbers of a window are converted side by side: the positions where
-// they start and end are compressed into a list, every number's digits are
-// gathered into a slot of fixed width, right-aligned and zero-filled, and
-// multiply-adds turn the slots into values.
+// Windows of 64 bytes follow each other at fixed steps, so that reading the
+// next one never waits on the work of the last. The numbers that end in a
+// window are converted side by side: where they start and end is compressed
+// into two lists, each number's digits are gathered from this window and the
+// one before (for a number that began there) into a slot of fixed width,
+// right-aligned and zero-filled, and multiply-adds turn slots into values.
+// A sign is taken in the window when a digit follows it; a '-' negates the
+// number's value modulo 2^32, as the conversion does.
 #include <immintrin.h>
 
 #include "scan_window.hpp"
@@ -11,54 +15,22 @@
 namespace adlersum {
 namespace {
 
+// Byte j: j, 0 to 63.
+inline __m512i iota() {
+    return _mm512_set_epi64(0x3f3e3d3c3b3a3938, 0x3736353433323130, 0x2f2e2d2c2b2a2928,
+                            0x2726252423222120, 0x1f1e1d1c1b1a1918, 0x1716151413121110,
+                            0x0f0e0d0c0b0a0908, 0x0706050403020100);
+}
+
+inline __m512i bytes(int b) { return _mm512_set1_epi8(static_cast<char>(b)); }
+
 struct avx512 {
     static window_masks classify(const unsigned char* p) {
         const __m512i v = _mm512_loadu_si512(p);
-        const __m512i d = _mm512_sub_epi8(v, _mm512_set1_epi8('0'));
-        const __m512i c = _mm512_sub_epi8(v, _mm512_set1_epi8('\t'));
-        return {_mm512_cmplt_epu8_mask(d, _mm512_set1_epi8(10)),
-                _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(' ')) |
-                    _mm512_cmplt_epu8_mask(c, _mm512_set1_epi8(5)),
-                _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('0'))};
-    }
-
-    // Byte j of the result: j, 0 to 63.
-    static __m512i iota() {
-        return _mm512_set_epi64(0x3f3e3d3c3b3a3938, 0x3736353433323130, 0x2f2e2d2c2b2a2928,
-                                0x2726252423222120, 0x1f1e1d1c1b1a1918, 0x1716151413121110,
-                                0x0f0e0d0c0b0a0908, 0x0706050403020100);
-    }
-
-    // Gathers the digits of numbers first, first + 1, ... into slots of
-    // 1 << shift bytes, right-aligned, zeros before the number's first digit.
-    static __m512i gather(__m512i digits, __m512i starts, __m512i ends, int first, int shift) {
-        const int slot = 1 << shift;
-        const __m512i j = iota();
-        // Byte j belongs to number first + j / slot, at j % slot within its slot.
-        const __m512i number = _mm512_add_epi8(
-            _mm512_and_si512(_mm512_srli_epi16(j, shift), _mm512_set1_epi8(static_cast<char>(63 >> shift))),
-            _mm512_set1_epi8(static_cast<char>(first)));
-        const __m512i in_slot = _mm512_and_si512(j, _mm512_set1_epi8(static_cast<char>(slot - 1)));
-        const __m512i e = _mm512_permutexvar_epi8(number, ends);
-        const __m512i s = _mm512_permutexvar_epi8(number, starts);
-        // The byte the slot position reads: the number's end minus (slot - 1 - in_slot);
-        // it belongs to the number when it is not before its start (may be negative).
-        const __m512i pos = _mm512_add_epi8(_mm512_sub_epi8(e, _mm512_set1_epi8(static_cast<char>(slot - 1))), in_slot);
-        const __mmask64 mine = _mm512_cmpge_epi8_mask(pos, s);
-        return _mm512_maskz_permutexvar_epi8(mine, pos, digits);
-    }
-
-    // Adjacent digit pairs, then pairs of pairs: 32-bit lanes of 4-digit groups.
-    static __m512i groups_of_4(__m512i slots) {
-        const __m512i pairs = _mm512_maddubs_epi16(slots, _mm512_set1_epi16(0x010a));
-        return _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00010064));
-    }
-
-    // Two 4-digit groups per 64 bits into one 8-digit value in the low half
-    // of each 32-bit pair... arranged as [A, B, A, B] per 128-bit lane.
-    static __m512i groups_of_8(__m512i g4) {
-        const __m512i packed = _mm512_packus_epi32(g4, g4);
-        return _mm512_madd_epi16(packed, _mm512_set1_epi32(0x00012710));
+        return {_mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, bytes('0')), bytes(10)),
+                _mm512_cmpeq_epi8_mask(v, bytes(' ')) |
+                    _mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, bytes('\t')), bytes(5)),
+                _mm512_cmpeq_epi8_mask(v, bytes('0'))};
     }
 
     // The numbers of a run of windows, held as lane-wise sums: sa = sum of
@@ -88,95 +60,272 @@ struct avx512 {
         sums.s1 = s1 % kModulus;
         acc = pending{};
     }
-
-    // Adds values whose 32-bit lanes in `keep` are numbers and whose other
-    // lanes are zero; index holds each number's place in the run.
-    static void accumulate(pending& acc, __m512i values, __m512i index) {
-        const __m512i low = _mm512_set1_epi64(0xffffffff);
-        const __m512i odd_v = _mm512_srli_epi64(values, 32);
-        const __m512i odd_i = _mm512_srli_epi64(index, 32);
-        acc.sa = _mm512_add_epi64(acc.sa, _mm512_add_epi64(_mm512_and_si512(values, low), odd_v));
-        acc.si = _mm512_add_epi64(acc.si, _mm512_add_epi64(_mm512_mul_epu32(values, index),
-                                                           _mm512_mul_epu32(odd_v, odd_i)));
-    }
-
-    // 32-bit lane L: L, or for the layouts with gaps, the number it holds.
-    static __m512i lane_numbers(int per_lane_shift) {
-        const __m512i l = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-        if (per_lane_shift == 0)
-            return l;
-        // [A, B, A, B] per 128 bits holds numbers 2L, 2L + 1; [V, -, -, -] holds L.
-        const __m512i quad = _mm512_srli_epi32(l, 2);
-        const __m512i within = _mm512_and_si512(l, _mm512_set1_epi32(1));
-        return per_lane_shift == 1 ? _mm512_add_epi32(_mm512_slli_epi32(quad, 1), within) : quad;
-    }
-
-    static void fold_numbers(pending& acc, adler_sums& sums, const unsigned char* p,
-                             std::uint64_t starts, std::uint64_t ends, width w) {
-        const int count = __builtin_popcountll(ends);
-        if (acc.count + count > kMaxPending)
-            flush(acc, sums);
-        const __m512i j = iota();
-        const __m512i digits = _mm512_sub_epi8(_mm512_loadu_si512(p), _mm512_set1_epi8('0'));
-        const __m512i start_list = _mm512_maskz_compress_epi8(starts, j);
-        const __m512i end_list = _mm512_maskz_compress_epi8(ends, j);
-        // At most 32 numbers fit in a window; numbers[k] has bit k for each
-        // number still to come, as many bits as slots.
-        const std::uint64_t numbers = (std::uint64_t{1} << count) - 1;
-        const __m512i base = _mm512_set1_epi32(static_cast<int>(acc.count));
-
-        if (w == width::up_to_4) {
-            const __m512i lanes = lane_numbers(0);
-            for (int first = 0; first < count; first += 16) {
-                const __mmask16 keep = static_cast<__mmask16>(numbers >> first);
-                const __m512i v = groups_of_4(gather(digits, start_list, end_list, first, 2));
-                accumulate(acc, _mm512_maskz_mov_epi32(keep, v),
-                           _mm512_add_epi32(_mm512_add_epi32(base, _mm512_set1_epi32(first)), lanes));
-            }
-        } else if (w == width::up_to_8) {
-            const __m512i lanes = lane_numbers(1);
-            for (int first = 0; first < count; first += 8) {
-                const auto keep = static_cast<__mmask16>(_pdep_u32(static_cast<std::uint32_t>(numbers >> first) & 0xff, 0x3333));
-                const __m512i v = groups_of_8(groups_of_4(gather(digits, start_list, end_list, first, 3)));
-                accumulate(acc, _mm512_maskz_mov_epi32(keep, v),
-                           _mm512_add_epi32(_mm512_add_epi32(base, _mm512_set1_epi32(first)), lanes));
-            }
-        } else {
-            // [high 8 digits, low 8 digits, ...]; high * 10^8 + low, modulo 2^32.
-            __m512i values[8];
-            __mmask16 wraps = 0;
-            for (int first = 0; first < count; first += 4) {
-                const auto keep = static_cast<__mmask16>(_pdep_u32(static_cast<std::uint32_t>(numbers >> first) & 0xf, 0x1111));
-                const __m512i hl = groups_of_8(groups_of_4(gather(digits, start_list, end_list, first, 4)));
-                const __m512i lh = _mm512_shuffle_epi32(hl, _MM_PERM_CDAB);
-                const __m512i v = _mm512_maskz_add_epi32(keep, _mm512_mullo_epi32(hl, _mm512_set1_epi32(100000000)), lh);
-                wraps |= _mm512_cmpge_epu32_mask(v, _mm512_set1_epi32(static_cast<int>(kWrapThreshold)));
-                values[first / 4] = v;
-            }
-            if (wraps != 0) [[unlikely]] {
-                // Such a value needs the true s1 before it: one at a time.
-                flush(acc, sums);
-                alignas(64) std::uint32_t lane[16];
-                for (int first = 0; first < count; first += 4) {
-                    _mm512_store_si512(lane, values[first / 4]);
-                    for (int k = 0; k < 4 && first + k < count; ++k)
-                        fold(sums, lane[4 * k]);
-                }
-                return;
-            }
-            const __m512i lanes = lane_numbers(2);
-            for (int first = 0; first < count; first += 4)
-                accumulate(acc, values[first / 4],
-                           _mm512_add_epi32(_mm512_add_epi32(base, _mm512_set1_epi32(first)), lanes));
-        }
-        acc.count += static_cast<std::uint32_t>(count);
-    }
 };
+
+// The two lists of one window's numbers. Positions count from the start of
+// the window before (0..63) through this one (64..127).
+struct number_list {
+    __m512i starts;
+    __m512i ends;
+    int count;
+    std::uint32_t negative; // bit k: the k-th number follows a '-'
+};
+
+// Gathers numbers first, first + 1, ... into slots of 1 << shift bytes.
+template <int shift>
+inline __m512i gather(__m512i before, __m512i here, const number_list& n, int first) {
+    const int slot = 1 << shift;
+    const __m512i j = iota();
+    // Byte j of the result is byte j % slot of number first + j / slot's slot.
+    const __m512i which =
+        _mm512_add_epi8(_mm512_and_si512(_mm512_srli_epi16(j, shift), bytes(63 >> shift)), bytes(first));
+    const __m512i in_slot = _mm512_and_si512(j, bytes(slot - 1));
+    const __m512i e = _mm512_permutexvar_epi8(which, n.ends);
+    const __m512i s = _mm512_permutexvar_epi8(which, n.starts);
+    // Slot byte k reads the byte slot - 1 - k before the number's last digit,
+    // which is one of its digits when it is not before its first.
+    const __m512i pos = _mm512_add_epi8(_mm512_sub_epi8(e, bytes(slot - 1)), in_slot);
+    const __mmask64 mine = _mm512_cmpge_epu8_mask(pos, s);
+    return _mm512_maskz_permutex2var_epi8(mine, before, pos, here);
+}
+
+// Adjacent digits, then adjacent pairs: 32-bit lanes of 4-digit groups.
+inline __m512i groups_of_4(__m512i slots) {
+    const __m512i pairs = _mm512_maddubs_epi16(slots, _mm512_set1_epi16(0x010a));
+    return _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00010064));
+}
+
+// Adjacent 4-digit groups: [A, B, A, B] in each 128 bits, for A the first
+// two groups and B the last two.
+inline __m512i groups_of_8(__m512i g4) {
+    return _mm512_madd_epi16(_mm512_packus_epi32(g4, g4), _mm512_set1_epi32(0x00012710));
+}
+
+// Adds values whose 32-bit lanes in use hold numbers and the rest zeros;
+// index holds each number's place in the run.
+inline void accumulate(avx512::pending& acc, __m512i values, __m512i index) {
+    const __m512i odd_v = _mm512_srli_epi64(values, 32);
+    const __m512i odd_i = _mm512_srli_epi64(index, 32);
+    const __m512i even_v = _mm512_and_si512(values, _mm512_set1_epi64(0xffffffff));
+    acc.sa = _mm512_add_epi64(acc.sa, _mm512_add_epi64(even_v, odd_v));
+    acc.si = _mm512_add_epi64(acc.si, _mm512_add_epi64(_mm512_mul_epu32(values, index),
+                                                       _mm512_mul_epu32(odd_v, odd_i)));
+}
+
+// The same when only the low 32-bit lane of each 128 bits is in use.
+inline void accumulate_sparse(avx512::pending& acc, __m512i values, __m512i index) {
+    acc.sa = _mm512_add_epi64(acc.sa, values);
+    acc.si = _mm512_add_epi64(acc.si, _mm512_mul_epu32(values, index));
+}
+
+// Lane L's place among the slots: L for 4-byte slots; for 8-byte slots,
+// [A, B, A, B] holds 2q, 2q + 1 in the q-th 128 bits; for 16-byte, q.
+inline __m512i lane_places(int shift) {
+    const __m512i l = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const __m512i q = _mm512_srli_epi32(l, 2);
+    if (shift == 2)
+        return l;
+    if (shift == 3)
+        return _mm512_add_epi32(_mm512_slli_epi32(q, 1), _mm512_and_si512(l, _mm512_set1_epi32(1)));
+    return q;
+}
+
+inline __m512i places(const avx512::pending& acc, int first, int shift) {
+    return _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(acc.count) + first), lane_places(shift));
+}
+
+// Slots are 1 << shift bytes, so a register holds 64 >> shift numbers; the
+// 32-bit lanes that hold them: every lane, 2 of each 4, or 1 of each 4.
+template <int shift>
+inline constexpr std::uint32_t kLayout = shift == 2 ? 0xffff : shift == 3 ? 0x3333 : 0x1111;
+
+// The values of numbers first, first + 1, ... in the lanes of kLayout,
+// modulo 2^32 and negated after a '-'; the other lanes zero.
+template <int shift>
+inline __m512i convert(__m512i before, __m512i here, const number_list& n, int first) {
+    constexpr int per_register = 64 >> shift;
+    constexpr std::uint32_t lanes = (1u << per_register) - 1;
+    const std::uint32_t in_use = static_cast<std::uint32_t>((std::uint64_t{1} << n.count) - 1);
+    const __m512i g4 = groups_of_4(gather<shift>(before, here, n, first));
+    __m512i v;
+    if constexpr (shift == 2) {
+        v = g4;
+    } else if constexpr (shift == 3) {
+        v = groups_of_8(g4);
+    } else {
+        // [high 8 digits, low 8 digits, ...]: high * 10^8 + low, modulo 2^32.
+        const __m512i hl = groups_of_8(g4);
+        v = _mm512_add_epi32(_mm512_mullo_epi32(hl, _mm512_set1_epi32(100000000)),
+                             _mm512_shuffle_epi32(hl, _MM_PERM_CDAB));
+    }
+    if (n.negative != 0) {
+        const auto minus = static_cast<__mmask16>(_pdep_u32((n.negative >> first) & lanes, kLayout<shift>));
+        v = _mm512_mask_sub_epi32(v, minus, _mm512_setzero_si512(), v);
+    }
+    const auto keep = static_cast<__mmask16>(_pdep_u32((in_use >> first) & lanes, kLayout<shift>));
+    return _mm512_maskz_mov_epi32(keep, v);
+}
+
+template <int shift>
+inline void accumulate_values(avx512::pending& acc, __m512i v, int first) {
+    if constexpr (shift == 4)
+        accumulate_sparse(acc, v, places(acc, first, 4));
+    else
+        accumulate(acc, v, places(acc, first, shift));
+}
+
+template <int shift>
+void fold_list(avx512::pending& acc, adler_sums& sums, __m512i before, __m512i here,
+               const number_list& n) {
+    constexpr int per_register = 64 >> shift;
+    if (acc.count + static_cast<std::uint32_t>(n.count) > avx512::kMaxPending)
+        avx512::flush(acc, sums);
+
+    // Up to 8 digits and no sign: no value can reach the wrap threshold.
+    if (shift < 4 && n.negative == 0) {
+        for (int first = 0; first < n.count; first += per_register)
+            accumulate_values<shift>(acc, convert<shift>(before, here, n, first), first);
+        acc.count += static_cast<std::uint32_t>(n.count);
+        return;
+    }
+
+    const __m512i wrap_from = _mm512_set1_epi32(static_cast<int>(kWrapThreshold));
+    __m512i values[8];
+    __mmask16 wraps = 0;
+    for (int r = 0; r * per_register < n.count; ++r) {
+        values[r] = convert<shift>(before, here, n, r * per_register);
+        wraps |= _mm512_cmpge_epu32_mask(values[r], wrap_from);
+    }
+    if (wraps != 0) [[unlikely]] {
+        // Such a value needs the true s1 before it: one at a time.
+        avx512::flush(acc, sums);
+        alignas(64) std::uint32_t lane[16];
+        for (int r = 0; r * per_register < n.count; ++r) {
+            _mm512_store_si512(lane, values[r]);
+            int k = r * per_register;
+            for (int l = 0; l < 16 && k < n.count; ++l)
+                if (kLayout<shift> >> l & 1) {
+                    fold(sums, lane[l]);
+                    ++k;
+                }
+        }
+        return;
+    }
+    for (int r = 0; r * per_register < n.count; ++r)
+        accumulate_values<shift>(acc, values[r], r * per_register);
+    acc.count += static_cast<std::uint32_t>(n.count);
+}
+
+// Where the byte loop has to take over: from `from`, through `to`.
+struct handover {
+    const unsigned char* from;
+    const unsigned char* to;
+};
+
+// One window, classified: bit i of each mask for byte i.
+struct window {
+    __m512i digit_values; // byte - '0'
+    std::uint64_t digits;
+    std::uint64_t spaces;
+    std::uint64_t signs;
+    std::uint64_t minus;
+};
+
+inline window look(const unsigned char* p) {
+    const __m512i v = _mm512_loadu_si512(p);
+    const __m512i d = _mm512_sub_epi8(v, bytes('0'));
+    const std::uint64_t minus = _mm512_cmpeq_epi8_mask(v, bytes('-'));
+    return {d, _mm512_cmplt_epu8_mask(d, bytes(10)),
+            _mm512_cmpeq_epi8_mask(v, bytes(' ')) |
+                _mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, bytes('\t')), bytes(5)),
+            minus | _mm512_cmpeq_epi8_mask(v, bytes('+')), minus};
+}
+
+// Converts windows from p, which follows white space or starts the scan,
+// while a full window after the current one is there to look ahead into.
+handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char* p,
+                     const unsigned char* end) {
+    const __m512i positions = _mm512_add_epi8(iota(), bytes(64));
+    __m512i before = _mm512_setzero_si512();
+    // A number still open at the end of the window before: where it began
+    // (its sign included), whether after a '-', and its first digit.
+    const unsigned char* open = nullptr;
+    bool open_negative = false;
+    int open_digit = 0;
+    std::uint64_t minus_before = 0, signs_before = 0; // of the window before
+    window cur = look(p);
+    for (;; p += kWindow) {
+        // The byte loop takes over from the number still open, or from a
+        // sign that ended the window before.
+        const unsigned char* from = open ? open : p - (signs_before >> 63);
+        if (end - p < 2 * kWindow)
+            return {from, from};
+        const window next = look(p + kWindow);
+        const std::uint64_t d = cur.digits;
+        // Each sign must have a digit right after it.
+        const std::uint64_t bad_sign = cur.signs & ~(d >> 1 | next.digits << 63);
+        if ((d | cur.spaces | cur.signs) != ~std::uint64_t{0} || bad_sign != 0 ||
+            d == ~std::uint64_t{0})
+            return {from, p + kWindow}; // a stray byte, a sign alone, all digits
+
+        const std::uint64_t ends = d & ~(d >> 1 | next.digits << 63);
+        const std::uint64_t starts = d & ~(d << 1 | (open ? 1 : 0));
+        const std::uint64_t negative_starts = starts & (cur.minus << 1 | minus_before >> 63);
+        if (ends != 0) {
+            number_list n;
+            n.count = __builtin_popcountll(ends);
+            const std::uint64_t listed_starts = starts | (open ? 1 : 0);
+            n.ends = _mm512_maskz_compress_epi8(ends, positions);
+            n.starts = _mm512_maskz_compress_epi8(listed_starts, positions);
+            n.negative = static_cast<std::uint32_t>(_pext_u64(negative_starts, listed_starts));
+            if (open) {
+                n.starts = _mm512_mask_mov_epi8(n.starts, 1, bytes(open_digit));
+                n.negative |= open_negative;
+            }
+            const __mmask64 listed = (std::uint64_t{1} << n.count) - 1;
+            const __m512i span = _mm512_sub_epi8(n.ends, n.starts); // digits - 1
+            if (_mm512_mask_cmpge_epu8_mask(listed, span, bytes(16)) != 0)
+                return {from, p + kWindow}; // more than 16 digits
+            if (_mm512_mask_cmpge_epu8_mask(listed, span, bytes(8)) != 0)
+                fold_list<4>(acc, sums, before, cur.digit_values, n);
+            else if (_mm512_mask_cmpge_epu8_mask(listed, span, bytes(4)) != 0)
+                fold_list<3>(acc, sums, before, cur.digit_values, n);
+            else
+                fold_list<2>(acc, sums, before, cur.digit_values, n);
+        }
+        open = nullptr;
+        if (d >> 63 & next.digits & 1) {
+            open_digit = 63 - __builtin_clzll(starts);
+            open_negative = negative_starts >> open_digit & 1;
+            const bool signed_ = open_digit > 0 ? cur.signs >> (open_digit - 1) & 1 : signs_before >> 63;
+            open = p + open_digit - signed_;
+        }
+        minus_before = cur.minus;
+        signs_before = cur.signs;
+        before = cur.digit_values;
+        cur = next;
+    }
+}
 
 } // namespace
 
 bool scan_avx512(scan_state& st, const unsigned char* p, const unsigned char* end) {
-    return scan_windows<avx512>(st, p, end);
+    avx512::pending acc{};
+    for (;;) {
+        if (st.tok.at != phase::between && finish_number<avx512>(st, p, end))
+            return true;
+        if (end - p < 2 * kWindow)
+            return scan_scalar(st, p, end);
+        const handover h = run_windows(acc, st.sums, p, end);
+        avx512::flush(acc, st.sums);
+        if (h.to == h.from) {
+            p = h.from; // too near the end for another window
+            continue;
+        }
+        if (scan_scalar(st, h.from, h.to))
+            return true;
+        p = h.to;
+    }
 }
 
 } // namespace adlersum
