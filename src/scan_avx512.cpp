@@ -189,31 +189,32 @@ void fold_list(avx512::pending& acc, adler_sums& sums, __m512i before, __m512i h
         return;
     }
 
+    // Otherwise the sums are formed aside, and dropped if a value may wrap.
     const __m512i wrap_from = _mm512_set1_epi32(static_cast<int>(kWrapThreshold));
-    __m512i values[8];
+    avx512::pending next = acc;
     __mmask16 wraps = 0;
-    for (int r = 0; r * per_register < n.count; ++r) {
-        values[r] = convert<shift>(before, here, n, r * per_register);
-        wraps |= _mm512_cmpge_epu32_mask(values[r], wrap_from);
+    for (int first = 0; first < n.count; first += per_register) {
+        const __m512i v = convert<shift>(before, here, n, first);
+        wraps |= _mm512_cmpge_epu32_mask(v, wrap_from);
+        accumulate_values<shift>(next, v, first);
     }
-    if (wraps != 0) [[unlikely]] {
-        // Such a value needs the true s1 before it: one at a time.
-        avx512::flush(acc, sums);
-        alignas(64) std::uint32_t lane[16];
-        for (int r = 0; r * per_register < n.count; ++r) {
-            _mm512_store_si512(lane, values[r]);
-            int k = r * per_register;
-            for (int l = 0; l < 16 && k < n.count; ++l)
-                if (kLayout<shift> >> l & 1) {
-                    fold(sums, lane[l]);
-                    ++k;
-                }
-        }
+    if (wraps == 0) [[likely]] {
+        acc = next;
+        acc.count += static_cast<std::uint32_t>(n.count);
         return;
     }
-    for (int r = 0; r * per_register < n.count; ++r)
-        accumulate_values<shift>(acc, values[r], r * per_register);
-    acc.count += static_cast<std::uint32_t>(n.count);
+    // Such a value needs the true s1 before it: one at a time.
+    avx512::flush(acc, sums);
+    alignas(64) std::uint32_t lane[16];
+    for (int first = 0; first < n.count; first += per_register) {
+        _mm512_store_si512(lane, convert<shift>(before, here, n, first));
+        int k = first;
+        for (int l = 0; l < 16 && k < n.count; ++l)
+            if (kLayout<shift> >> l & 1) {
+                fold(sums, lane[l]);
+                ++k;
+            }
+    }
 }
 
 // Where the byte loop has to take over: from `from`, through `to`.
