@@ -3,6 +3,7 @@
 //   make_input u32 SIZE      random 32-bit values, one a line
 //   make_input run SIZE      a single run of digits
 //   make_input signed SIZE   random signed 32-bit values, one a line
+//   make_input bytes SIZE    random bytes, for od -An -tu1 -v
 // SIZE is in bytes; the output stops at the first line that reaches it.
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +13,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: make_input od|u32|run|signed SIZE\n");
+        std::fprintf(stderr, "usage: make_input od|u32|run|signed|bytes SIZE\n");
         return 2;
     }
     const std::string shape = argv[1];
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
         } else if (shape == "signed") {
             buf += std::to_string(static_cast<int>(rng()));
             buf += '\n';
+        } else if (shape == "bytes") {
+            buf += static_cast<char>(rng() & 255);
         } else if (shape == "run") {
             buf += static_cast<char>('1' + rng() % 9);
         } else {

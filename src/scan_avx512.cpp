@@ -319,10 +319,8 @@ bool scan_avx512(scan_state& st, const unsigned char* p, const unsigned char* en
             return scan_scalar(st, p, end);
         const handover h = run_windows(acc, st.sums, p, end);
         avx512::flush(acc, st.sums);
-        if (h.to == h.from) {
-            p = h.from; // too near the end for another window
-            continue;
-        }
+        if (h.to == h.from) // too near the end for another window
+            return scan_scalar(st, h.from, end);
         if (scan_scalar(st, h.from, h.to))
             return true;
         p = h.to;

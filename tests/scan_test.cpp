@@ -53,6 +53,11 @@ const scan_case kCases[] = {
     {"high_byte", "\xff", {}, true},
     {"od_line", "   0 255  16   7\n", {0, 255, 16, 7}, false},
     {"end_inside_number", "10 20 3", {10, 20, 3}, false},
+    // a signed number open across the first two windows, near the end
+    {"signed_run_open_near_end", std::string(1, '-') + std::string(70, '1') + std::string(60, ' '),
+     {4294967295u}, false},
+    {"signed_number_across_windows", std::string(62, ' ').append("-12345678901 ").append(70, ' '),
+     {static_cast<std::uint32_t>(-12345678901ll)}, false},
 };
 
 void PrintTo(const scan_case& c, std::ostream* os) { *os << c.name; }
