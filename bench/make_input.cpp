@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
             char line[80];
             int n = 0;
             for (int i = 0; i < 16; ++i)
-                n += std::snprintf(line + n, sizeof line - n, "%4u", static_cast<unsigned>(rng() & 255));
+                n += std::snprintf(line + n, sizeof line - n, "%4u",
+                                   static_cast<unsigned>(rng() & 255));
             line[n++] = '\n';
             buf.append(line, n);
         } else if (shape == "u32") {
@@ -52,8 +53,7 @@ int main(int argc, char** argv) {
         }
         emit(false);
     }
-    if (shape == "run")
-        buf += '\n';
+    if (shape == "run") buf += '\n';
     emit(true);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -11,8 +11,7 @@ namespace adlersum {
 ssize_t read_block(int fd, unsigned char* buf, std::size_t size) {
     for (;;) {
         ssize_t n = read(fd, buf, size);
-        if (n >= 0 || errno != EINTR)
-            return n;
+        if (n >= 0 || errno != EINTR) return n;
     }
 }
 
@@ -20,8 +19,7 @@ bool write_all(int fd, const char* buf, std::size_t size) {
     while (size > 0) {
         ssize_t n = write(fd, buf, size);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return false;
         }
         buf += n;
@@ -33,8 +31,7 @@ bool write_all(int fd, const char* buf, std::size_t size) {
 void widen_pipe(int fd, int size) {
 #ifdef F_SETPIPE_SZ
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode))
-        (void)fcntl(fd, F_SETPIPE_SZ, size);
+    if (fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) (void)fcntl(fd, F_SETPIPE_SZ, size);
 #else
     (void)fd;
     (void)size;

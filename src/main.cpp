@@ -35,8 +35,7 @@ int main() {
             finish(st);
             break;
         }
-        if (scan(st, block, block + n))
-            break; // the rest of the input is not read
+        if (scan(st, block, block + n)) break; // the rest of the input is not read
     }
 
     char line[16];

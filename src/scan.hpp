@@ -35,14 +35,18 @@ struct scan_state {
 // own instruction set, and one kernel's copy must never stand in for another's.
 namespace {
 
-inline bool is_digit(unsigned char c) { return static_cast<unsigned char>(c - '0') < 10; }
+inline bool is_digit(unsigned char c) {
+    return static_cast<unsigned char>(c - '0') < 10;
+}
 
 // The C locale's white space: space, \t, \n, \v, \f, \r.
 inline bool is_space(unsigned char c) {
     return c == ' ' || static_cast<unsigned char>(c - '\t') < 5;
 }
 
-inline bool is_sign(unsigned char c) { return c == '+' || c == '-'; }
+inline bool is_sign(unsigned char c) {
+    return c == '+' || c == '-';
+}
 
 // Up to here, magnitude * 10 + 9 cannot pass 2^64 - 1.
 inline constexpr std::uint64_t kNoOverflowBelow = (UINT64_MAX - 9) / 10 + 1;
@@ -63,16 +67,14 @@ inline void push_digit(token& t, unsigned digit) {
 // What "%u" stores: the unsigned long conversion (saturating at 2^64 - 1,
 // negated modulo 2^64 after a '-') cut to 32 bits.
 inline std::uint32_t token_value(const token& t) {
-    if (t.overflow)
-        return UINT32_MAX;
+    if (t.overflow) return UINT32_MAX;
     std::uint64_t m = t.negative ? 0 - t.magnitude : t.magnitude;
     return static_cast<std::uint32_t>(m);
 }
 
 // Ends the input: a number still being read is complete.
 inline void finish(scan_state& st) {
-    if (st.tok.at == phase::digits)
-        fold(st.sums, token_value(st.tok));
+    if (st.tok.at == phase::digits) fold(st.sums, token_value(st.tok));
     st.tok = token{};
 }
 

@@ -27,7 +27,8 @@ inline std::uint64_t last_digits(const unsigned char* last, int n) {
 struct avx2 {
     static std::uint64_t to_mask(__m256i lo, __m256i hi) {
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(lo)) |
-               static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hi))) << 32;
+               static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hi)))
+                   << 32;
     }
 
     static window_masks classify(const unsigned char* p) {

@@ -22,7 +22,9 @@ inline __m512i iota() {
                             0x0f0e0d0c0b0a0908, 0x0706050403020100);
 }
 
-inline __m512i bytes(int b) { return _mm512_set1_epi8(static_cast<char>(b)); }
+inline __m512i bytes(int b) {
+    return _mm512_set1_epi8(static_cast<char>(b));
+}
 
 struct avx512 {
     static window_masks classify(const unsigned char* p) {
@@ -47,14 +49,15 @@ struct avx512 {
     static constexpr std::uint32_t kMaxPending = 1u << 15;
 
     static void flush(pending& acc, adler_sums& sums) {
-        if (acc.count == 0)
-            return;
+        if (acc.count == 0) return;
         // For v_0..v_{n-1} after sums s1, s2:
         // s2 += n * s1 + n * sum(v) - sum(i * v), s1 += sum(v).
         reduce(sums);
         const std::uint64_t n = acc.count % kModulus;
-        const std::uint64_t a = static_cast<std::uint64_t>(_mm512_reduce_add_epi64(acc.sa)) % kModulus;
-        const std::uint64_t iv = static_cast<std::uint64_t>(_mm512_reduce_add_epi64(acc.si)) % kModulus;
+        const std::uint64_t a =
+            static_cast<std::uint64_t>(_mm512_reduce_add_epi64(acc.sa)) % kModulus;
+        const std::uint64_t iv =
+            static_cast<std::uint64_t>(_mm512_reduce_add_epi64(acc.si)) % kModulus;
         const std::uint64_t s1 = sums.s1 + a;
         sums.s2 = ((sums.s2 + n * s1) % kModulus + kModulus - iv) % kModulus;
         sums.s1 = s1 % kModulus;
@@ -77,8 +80,8 @@ inline __m512i gather(__m512i before, __m512i here, const number_list& n, int fi
     const int slot = 1 << shift;
     const __m512i j = iota();
     // Byte j of the result is byte j % slot of number first + j / slot's slot.
-    const __m512i which =
-        _mm512_add_epi8(_mm512_and_si512(_mm512_srli_epi16(j, shift), bytes(63 >> shift)), bytes(first));
+    const __m512i which = _mm512_add_epi8(
+        _mm512_and_si512(_mm512_srli_epi16(j, shift), bytes(63 >> shift)), bytes(first));
     const __m512i in_slot = _mm512_and_si512(j, bytes(slot - 1));
     const __m512i e = _mm512_permutexvar_epi8(which, n.ends);
     const __m512i s = _mm512_permutexvar_epi8(which, n.starts);
@@ -108,8 +111,8 @@ inline void accumulate(avx512::pending& acc, __m512i values, __m512i index) {
     const __m512i odd_i = _mm512_srli_epi64(index, 32);
     const __m512i even_v = _mm512_and_si512(values, _mm512_set1_epi64(0xffffffff));
     acc.sa = _mm512_add_epi64(acc.sa, _mm512_add_epi64(even_v, odd_v));
-    acc.si = _mm512_add_epi64(acc.si, _mm512_add_epi64(_mm512_mul_epu32(values, index),
-                                                       _mm512_mul_epu32(odd_v, odd_i)));
+    acc.si = _mm512_add_epi64(
+        acc.si, _mm512_add_epi64(_mm512_mul_epu32(values, index), _mm512_mul_epu32(odd_v, odd_i)));
 }
 
 // The same when only the low 32-bit lane of each 128 bits is in use.
@@ -123,21 +126,23 @@ inline void accumulate_sparse(avx512::pending& acc, __m512i values, __m512i inde
 inline __m512i lane_places(int shift) {
     const __m512i l = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
     const __m512i q = _mm512_srli_epi32(l, 2);
-    if (shift == 2)
-        return l;
+    if (shift == 2) return l;
     if (shift == 3)
         return _mm512_add_epi32(_mm512_slli_epi32(q, 1), _mm512_and_si512(l, _mm512_set1_epi32(1)));
     return q;
 }
 
 inline __m512i places(const avx512::pending& acc, int first, int shift) {
-    return _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(acc.count) + first), lane_places(shift));
+    return _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(acc.count) + first),
+                            lane_places(shift));
 }
 
 // Slots are 1 << shift bytes, so a register holds 64 >> shift numbers; the
 // 32-bit lanes that hold them: every lane, 2 of each 4, or 1 of each 4.
 template <int shift>
-inline constexpr std::uint32_t kLayout = shift == 2 ? 0xffff : shift == 3 ? 0x3333 : 0x1111;
+inline constexpr std::uint32_t kLayout = shift == 2   ? 0xffff
+                                         : shift == 3 ? 0x3333
+                                                      : 0x1111;
 
 // The values of numbers first, first + 1, ... in the lanes of kLayout,
 // modulo 2^32 and negated after a '-'; the other lanes zero.
@@ -159,15 +164,15 @@ inline __m512i convert(__m512i before, __m512i here, const number_list& n, int f
                              _mm512_shuffle_epi32(hl, _MM_PERM_CDAB));
     }
     if (n.negative != 0) {
-        const auto minus = static_cast<__mmask16>(_pdep_u32((n.negative >> first) & lanes, kLayout<shift>));
+        const auto minus =
+            static_cast<__mmask16>(_pdep_u32((n.negative >> first) & lanes, kLayout<shift>));
         v = _mm512_mask_sub_epi32(v, minus, _mm512_setzero_si512(), v);
     }
     const auto keep = static_cast<__mmask16>(_pdep_u32((in_use >> first) & lanes, kLayout<shift>));
     return _mm512_maskz_mov_epi32(keep, v);
 }
 
-template <int shift>
-inline void accumulate_values(avx512::pending& acc, __m512i v, int first) {
+template <int shift> inline void accumulate_values(avx512::pending& acc, __m512i v, int first) {
     if constexpr (shift == 4)
         accumulate_sparse(acc, v, places(acc, first, 4));
     else
@@ -210,7 +215,7 @@ void fold_list(avx512::pending& acc, adler_sums& sums, __m512i before, __m512i h
         _mm512_store_si512(lane, convert<shift>(before, here, n, first));
         int k = first;
         for (int l = 0; l < 16 && k < n.count; ++l)
-            if (kLayout<shift> >> l & 1) {
+            if (kLayout < shift >>> l & 1) {
                 fold(sums, lane[l]);
                 ++k;
             }
@@ -259,8 +264,7 @@ handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char
         // The byte loop takes over from the number still open, or from a
         // sign that ended the window before.
         const unsigned char* from = open ? open : p - (signs_before >> 63);
-        if (end - p < 2 * kWindow)
-            return {from, from};
+        if (end - p < 2 * kWindow) return {from, from};
         const window next = look(p + kWindow);
         const std::uint64_t d = cur.digits;
         // Each sign must have a digit right after it.
@@ -298,7 +302,8 @@ handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char
         if (d >> 63 & next.digits & 1) {
             open_digit = 63 - __builtin_clzll(starts);
             open_negative = negative_starts >> open_digit & 1;
-            const bool signed_ = open_digit > 0 ? cur.signs >> (open_digit - 1) & 1 : signs_before >> 63;
+            const bool signed_ =
+                open_digit > 0 ? cur.signs >> (open_digit - 1) & 1 : signs_before >> 63;
             open = p + open_digit - signed_;
         }
         minus_before = cur.minus;
@@ -313,16 +318,13 @@ handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char
 bool scan_avx512(scan_state& st, const unsigned char* p, const unsigned char* end) {
     avx512::pending acc{};
     for (;;) {
-        if (st.tok.at != phase::between && finish_number<avx512>(st, p, end))
-            return true;
-        if (end - p < 2 * kWindow)
-            return scan_scalar(st, p, end);
+        if (st.tok.at != phase::between && finish_number<avx512>(st, p, end)) return true;
+        if (end - p < 2 * kWindow) return scan_scalar(st, p, end);
         const handover h = run_windows(acc, st.sums, p, end);
         avx512::flush(acc, st.sums);
         if (h.to == h.from) // too near the end for another window
             return scan_scalar(st, h.from, end);
-        if (scan_scalar(st, h.from, h.to))
-            return true;
+        if (scan_scalar(st, h.from, h.to)) return true;
         p = h.to;
     }
 }

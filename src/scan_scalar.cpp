@@ -13,8 +13,7 @@ bool scan_scalar(scan_state& st, const unsigned char* p, const unsigned char* en
         if (t.at == phase::digits) {
             while (p != end && is_digit(*p))
                 push_digit(t, *p++ - '0');
-            if (p == end)
-                break;
+            if (p == end) break;
             fold(sums, token_value(t));
             t.at = phase::between;
         }

@@ -38,12 +38,9 @@ inline width longest_run(std::uint64_t d) {
     std::uint64_t r4 = r2 & r2 >> 2;  // i..i+3
     std::uint64_t r8 = r4 & r4 >> 4;  // i..i+7
     std::uint64_t r16 = r8 & r8 >> 8; // i..i+15
-    if ((r16 & d >> 16) != 0)
-        return width::longer;
-    if ((r8 & d >> 8) != 0)
-        return width::up_to_16;
-    if ((r4 & d >> 4) != 0)
-        return width::up_to_8;
+    if ((r16 & d >> 16) != 0) return width::longer;
+    if ((r8 & d >> 8) != 0) return width::up_to_16;
+    if ((r4 & d >> 4) != 0) return width::up_to_8;
     return width::up_to_4;
 }
 
@@ -62,8 +59,7 @@ bool finish_number(scan_state& st, const unsigned char*& p, const unsigned char*
                 continue;
             }
         }
-        if (scan_scalar(st, p, p + 1))
-            return true;
+        if (scan_scalar(st, p, p + 1)) return true;
         ++p;
     }
     return false;
@@ -75,8 +71,7 @@ bool scan_windows(scan_state& st, const unsigned char* p, const unsigned char* e
     for (;;) {
         if (st.tok.at != phase::between) {
             Kernel::flush(acc, st.sums);
-            if (finish_number<Kernel>(st, p, end))
-                return true;
+            if (finish_number<Kernel>(st, p, end)) return true;
         }
         if (end - p < kWindow) {
             Kernel::flush(acc, st.sums);
@@ -87,8 +82,7 @@ bool scan_windows(scan_state& st, const unsigned char* p, const unsigned char* e
         if ((m.digits | m.spaces) != ~std::uint64_t{0} || m.digits == ~std::uint64_t{0}) {
             // A sign, a byte that ends the reading, or a window of digits.
             Kernel::flush(acc, st.sums);
-            if (scan_scalar(st, p, p + kWindow))
-                return true;
+            if (scan_scalar(st, p, p + kWindow)) return true;
             p += kWindow;
             continue;
         }
@@ -103,8 +97,7 @@ bool scan_windows(scan_state& st, const unsigned char* p, const unsigned char* e
         const width w = longest_run(d);
         if (w == width::longer) [[unlikely]] {
             Kernel::flush(acc, st.sums);
-            if (scan_scalar(st, p, p + take))
-                return true;
+            if (scan_scalar(st, p, p + take)) return true;
         } else if (ends != 0) {
             Kernel::fold_numbers(acc, st.sums, p, starts, ends, w);
         }

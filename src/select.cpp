@@ -12,8 +12,7 @@ int usable_kernels(kernel (&out)[kMaxKernels]) {
         out[n++] = {"avx512", scan_avx512};
 #endif
 #if ADLERSUM_HAVE_AVX2
-    if (__builtin_cpu_supports("avx2"))
-        out[n++] = {"avx2", scan_avx2};
+    if (__builtin_cpu_supports("avx2")) out[n++] = {"avx2", scan_avx2};
 #endif
     out[n++] = {"scalar", scan_scalar};
     return n;

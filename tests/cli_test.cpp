@@ -36,7 +36,9 @@ const cli_case kCases[] = {
     {"largest_output", "65519", "4293984240\n"},
 };
 
-void PrintTo(const cli_case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const cli_case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Edge : public ::testing::TestWithParam<cli_case> {};
 
@@ -96,7 +98,9 @@ const failure_case kFailures[] = {
      "adlersum: write error: Bad file descriptor\n"},
 };
 
-void PrintTo(const failure_case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const failure_case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Failure : public ::testing::TestWithParam<failure_case> {};
 

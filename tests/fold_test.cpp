@@ -30,11 +30,10 @@ TEST_P(FoldTable, GivesTheChecksum) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FoldTable,
-    ::testing::Values(fold_case{{}, 1}, fold_case{{97, 98, 99}, 38600999},
-                      fold_case{{0}, 65537}, fold_case{{65520}, 0}, fold_case{{65521}, 65537},
+    ::testing::Values(fold_case{{}, 1}, fold_case{{97, 98, 99}, 38600999}, fold_case{{0}, 65537},
+                      fold_case{{65520}, 0}, fold_case{{65521}, 65537},
                       // 1 + 4294967295 wraps to 0 in 32 bits
-                      fold_case{{4294967295u}, 0},
-                      fold_case{{4294967295u, 4294967295u}, 14680288},
+                      fold_case{{4294967295u}, 0}, fold_case{{4294967295u, 4294967295u}, 14680288},
                       fold_case{{1, 4294967295u}, 196609},
                       // just below and at the threshold where a wrap becomes possible
                       fold_case{{4294901775u}, 14811362}, fold_case{{4294901776u}, 14876899},
@@ -48,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FoldBlock, LargestValuesAtTheBlockEdge) {
     for (std::uint32_t extra : {0u, 1u, 2u}) {
         std::vector<std::uint32_t> values{65519}; // s1 = 65520 before the block
-        values.insert(values.end(), kFoldBlock + extra, static_cast<std::uint32_t>(kLargestDeferred));
+        values.insert(values.end(), kFoldBlock + extra,
+                      static_cast<std::uint32_t>(kLargestDeferred));
         EXPECT_EQ(fold_all(values), model_checksum(values)) << "extra " << extra;
     }
 }

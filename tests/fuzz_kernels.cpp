@@ -20,16 +20,14 @@ outcome run(adlersum::scan_fn scan, const unsigned char* data, std::size_t size,
     bool ended = false;
     std::size_t from = 0;
     for (std::size_t to : {cut, size}) {
-        if (ended)
-            break;
+        if (ended) break;
         // An exact copy of each piece, so reading past it is caught.
         std::unique_ptr<unsigned char[]> piece(new unsigned char[to - from + 1]);
         std::memcpy(piece.get(), data + from, to - from);
         ended = scan(st, piece.get(), piece.get() + (to - from));
         from = to;
     }
-    if (!ended)
-        adlersum::finish(st);
+    if (!ended) adlersum::finish(st);
     return {adlersum::checksum(st.sums), ended};
 }
 
@@ -39,8 +37,7 @@ void compare_kernels(const unsigned char* text, std::size_t len, std::size_t cut
     const outcome expected = run(adlersum::scan_scalar, text, len, cut);
     for (int i = 0; i < n; ++i) {
         const outcome got = run(k[i].scan, text, len, cut);
-        if (got.checksum != expected.checksum || got.ended != expected.ended)
-            std::abort();
+        if (got.checksum != expected.checksum || got.ended != expected.ended) std::abort();
     }
 }
 
@@ -51,8 +48,7 @@ const char kAlphabet[] = "0123456789012345678901234567890123456789          \n\n
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 2)
-        return 0;
+    if (size < 2) return 0;
     // The first byte says how to use the rest: raw or mapped, and where to cut.
     const bool mapped = data[0] & 1;
     const unsigned char* text = data + 1;

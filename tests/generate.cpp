@@ -22,21 +22,44 @@ std::string digits(std::mt19937_64& rng, std::size_t n) {
 std::string number(std::mt19937_64& rng) {
     std::string s;
     switch (rng() % 10) {
-    case 0: s = std::to_string(rng() % 256); break;
-    case 1: s = std::to_string(rng() % 256); break;
-    case 2: s = std::to_string(rng() % 4294967296ull); break;
-    case 3: s = std::to_string(4294967296ull - 1 - rng() % 131072); break; // near the wrap
-    case 4: s = std::to_string(4294967296ull + rng() % 100); break;
-    case 5: s = std::to_string(UINT64_MAX - rng() % 20); break; // near 2^64
-    case 6: s = "1844674407370955161" + std::to_string(rng() % 10); break;
-    case 7: s = digits(rng, 1 + rng() % 25); break;
-    case 8: s = std::string(rng() % 30, '0') + std::to_string(rng() % 100000); break;
-    default: s = std::to_string(rng()); break;
+    case 0:
+        s = std::to_string(rng() % 256);
+        break;
+    case 1:
+        s = std::to_string(rng() % 256);
+        break;
+    case 2:
+        s = std::to_string(rng() % 4294967296ull);
+        break;
+    case 3:
+        s = std::to_string(4294967296ull - 1 - rng() % 131072);
+        break; // near the wrap
+    case 4:
+        s = std::to_string(4294967296ull + rng() % 100);
+        break;
+    case 5:
+        s = std::to_string(UINT64_MAX - rng() % 20);
+        break; // near 2^64
+    case 6:
+        s = "1844674407370955161" + std::to_string(rng() % 10);
+        break;
+    case 7:
+        s = digits(rng, 1 + rng() % 25);
+        break;
+    case 8:
+        s = std::string(rng() % 30, '0') + std::to_string(rng() % 100000);
+        break;
+    default:
+        s = std::to_string(rng());
+        break;
     }
     switch (rng() % 12) {
-    case 0: return "-" + s;
-    case 1: return "+" + s;
-    default: return s;
+    case 0:
+        return "-" + s;
+    case 1:
+        return "+" + s;
+    default:
+        return s;
     }
 }
 
@@ -54,8 +77,7 @@ std::string random_input(std::mt19937_64& rng, std::size_t max_size) {
     std::size_t target = rng() % 8 == 0 ? rng() % max_size : rng() % 2000;
     bool od_style = rng() % 3 == 0;
     std::string s;
-    if (rng() % 4 == 0)
-        s += spaces(rng);
+    if (rng() % 4 == 0) s += spaces(rng);
     while (s.size() < target) {
         unsigned pick = rng() % 1000;
         if (od_style) {
@@ -80,8 +102,7 @@ std::string random_input(std::mt19937_64& rng, std::size_t max_size) {
             s += digits(rng, 3) + " 7 8";
         }
     }
-    if (rng() % 2 == 0 && !s.empty())
-        s.pop_back(); // sometimes the input ends inside a number
+    if (rng() % 2 == 0 && !s.empty()) s.pop_back(); // sometimes the input ends inside a number
     return s;
 }
 
@@ -89,8 +110,7 @@ std::uint32_t reference_checksum(const std::string& bytes) {
     // fmemopen wants at least one byte; a lone space reads the same as nothing.
     std::string data = bytes.empty() ? std::string(" ") : bytes;
     FILE* f = fmemopen(data.data(), data.size(), "r");
-    if (!f)
-        throw std::runtime_error("fmemopen failed");
+    if (!f) throw std::runtime_error("fmemopen failed");
     unsigned s1 = 1, s2 = 0, v;
     while (std::fscanf(f, "%u", &v) == 1) {
         s1 = (s1 + v) % 65521;

@@ -17,8 +17,7 @@ scan_outcome scan_pieces(adlersum::scan_fn scan, const std::string& bytes,
     std::size_t from = 0;
     bool ended = false;
     auto piece = [&](std::size_t to) {
-        if (ended)
-            return;
+        if (ended) return;
         // A copy of exactly the piece, so reading past it shows up under ASan.
         std::unique_ptr<unsigned char[]> buf(new unsigned char[to - from + 1]);
         std::memcpy(buf.get(), bytes.data() + from, to - from);
@@ -28,8 +27,7 @@ scan_outcome scan_pieces(adlersum::scan_fn scan, const std::string& bytes,
     for (std::size_t cut : cuts)
         piece(cut);
     piece(bytes.size());
-    if (!ended)
-        adlersum::finish(st);
+    if (!ended) adlersum::finish(st);
     return {adlersum::checksum(st.sums), ended};
 }
 
@@ -38,8 +36,7 @@ scan_outcome scan_shifted(adlersum::scan_fn scan, const std::string& bytes, std:
     std::memcpy(buf.get() + shift, bytes.data(), bytes.size());
     adlersum::scan_state st;
     bool ended = scan(st, buf.get() + shift, buf.get() + shift + bytes.size());
-    if (!ended)
-        adlersum::finish(st);
+    if (!ended) adlersum::finish(st);
     return {adlersum::checksum(st.sums), ended};
 }
 

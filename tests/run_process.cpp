@@ -1,11 +1,11 @@
 #include "run_process.hpp"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <random>
-#include <csignal>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -19,8 +19,7 @@ std::string temp_path(const char* tag) {
     const char* dir = std::getenv("TMPDIR");
     std::string path = std::string(dir ? dir : "/tmp") + "/adlersum-test-" + tag + "-XXXXXX";
     int fd = mkstemp(path.data());
-    if (fd < 0)
-        throw std::runtime_error("mkstemp failed");
+    if (fd < 0) throw std::runtime_error("mkstemp failed");
     close(fd);
     return path;
 }
@@ -39,8 +38,7 @@ void write_chunks(int fd, const std::string& data, unsigned seed) {
     while (pos < data.size()) {
         std::size_t n = std::min<std::size_t>(data.size() - pos, 1 + rng() % 70000);
         ssize_t w = write(fd, data.data() + pos, n);
-        if (w <= 0)
-            return; // the reader stopped early, which is allowed
+        if (w <= 0) return; // the reader stopped early, which is allowed
         pos += static_cast<std::size_t>(w);
     }
 }
@@ -54,24 +52,29 @@ run_result run_program(const std::string& binary, const run_options& opt) {
         std::ofstream(in_file, std::ios::binary) << opt.input;
     }
     int pipefd[2] = {-1, -1};
-    if (opt.in == input_from::pipe && pipe(pipefd) != 0)
-        throw std::runtime_error("pipe failed");
+    if (opt.in == input_from::pipe && pipe(pipefd) != 0) throw std::runtime_error("pipe failed");
 
     pid_t pid = fork();
-    if (pid < 0)
-        throw std::runtime_error("fork failed");
+    if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         int in = -1;
         switch (opt.in) {
-        case input_from::file: in = open(in_file.c_str(), O_RDONLY); break;
-        case input_from::path: in = open(opt.in_path.c_str(), O_RDONLY); break;
-        case input_from::pipe: in = pipefd[0]; close(pipefd[1]); break;
-        case input_from::closed: break;
+        case input_from::file:
+            in = open(in_file.c_str(), O_RDONLY);
+            break;
+        case input_from::path:
+            in = open(opt.in_path.c_str(), O_RDONLY);
+            break;
+        case input_from::pipe:
+            in = pipefd[0];
+            close(pipefd[1]);
+            break;
+        case input_from::closed:
+            break;
         }
         if (in >= 0) {
             dup2(in, 0);
-            if (in != 0)
-                close(in);
+            if (in != 0) close(in);
         } else {
             close(0);
         }
@@ -97,8 +100,7 @@ run_result run_program(const std::string& binary, const run_options& opt) {
     if (opt.in == input_from::pipe) {
         close(pipefd[0]);
         write_chunks(pipefd[1], opt.input, opt.pipe_seed);
-        if (!opt.hold_pipe_open)
-            close(pipefd[1]);
+        if (!opt.hold_pipe_open) close(pipefd[1]);
     }
     // A program that waits for more input is killed after a generous bound.
     int wstatus = 0;
@@ -113,16 +115,14 @@ run_result run_program(const std::string& binary, const run_options& opt) {
             }
             usleep(5000);
         }
-    if (opt.in == input_from::pipe && opt.hold_pipe_open)
-        close(pipefd[1]);
+    if (opt.in == input_from::pipe && opt.hold_pipe_open) close(pipefd[1]);
 
     run_result r;
     r.status = killed ? -1 : WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     r.out = slurp(out_file);
     r.err = slurp(err_file);
     for (const auto& p : {in_file, out_file, err_file})
-        if (!p.empty())
-            std::remove(p.c_str());
+        if (!p.empty()) std::remove(p.c_str());
     return r;
 }
 

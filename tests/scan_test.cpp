@@ -14,7 +14,9 @@ struct scan_case {
     bool ended;                        // a byte stops the reading early
 };
 
-std::string zeros(std::size_t n) { return std::string(n, '0'); }
+std::string zeros(std::size_t n) {
+    return std::string(n, '0');
+}
 
 const scan_case kCases[] = {
     {"empty", "", {}, false},
@@ -54,13 +56,19 @@ const scan_case kCases[] = {
     {"od_line", "   0 255  16   7\n", {0, 255, 16, 7}, false},
     {"end_inside_number", "10 20 3", {10, 20, 3}, false},
     // a signed number open across the first two windows, near the end
-    {"signed_run_open_near_end", std::string(1, '-') + std::string(70, '1') + std::string(60, ' '),
-     {4294967295u}, false},
-    {"signed_number_across_windows", std::string(62, ' ').append("-12345678901 ").append(70, ' '),
-     {static_cast<std::uint32_t>(-12345678901ll)}, false},
+    {"signed_run_open_near_end",
+     std::string(1, '-') + std::string(70, '1') + std::string(60, ' '),
+     {4294967295u},
+     false},
+    {"signed_number_across_windows",
+     std::string(62, ' ').append("-12345678901 ").append(70, ' '),
+     {static_cast<std::uint32_t>(-12345678901ll)},
+     false},
 };
 
-void PrintTo(const scan_case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const scan_case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ScanTable : public ::testing::TestWithParam<scan_case> {};
 
@@ -91,7 +99,8 @@ TEST(ScanLongRuns, ZerosAndOverflowAcrossManyPieces) {
         std::vector<std::size_t> cuts;
         for (std::size_t at = 65536; at < long_zeros.size(); at += 65536 + 17)
             cuts.push_back(at);
-        EXPECT_EQ(scan_pieces(k.scan, long_zeros, cuts), (scan_outcome{model_checksum({42, 7}), false}));
+        EXPECT_EQ(scan_pieces(k.scan, long_zeros, cuts),
+                  (scan_outcome{model_checksum({42, 7}), false}));
         EXPECT_EQ(scan_pieces(k.scan, long_overflow, cuts),
                   (scan_outcome{model_checksum({4294967295u, 7}), false}));
     }
