@@ -210,12 +210,13 @@ void fold_list(avx512::pending& acc, adler_sums& sums, __m512i before, __m512i h
     }
     // Such a value needs the true s1 before it: one at a time.
     avx512::flush(acc, sums);
+    constexpr std::uint32_t layout = kLayout<shift>;
     alignas(64) std::uint32_t lane[16];
     for (int first = 0; first < n.count; first += per_register) {
         _mm512_store_si512(lane, convert<shift>(before, here, n, first));
         int k = first;
         for (int l = 0; l < 16 && k < n.count; ++l)
-            if (kLayout < shift >>> l & 1) {
+            if (layout >> l & 1) {
                 fold(sums, lane[l]);
                 ++k;
             }
