@@ -121,15 +121,16 @@ inline void accumulate_sparse(avx512::pending& acc, __m512i values, __m512i inde
     acc.si = _mm512_add_epi64(acc.si, _mm512_mul_epu32(values, index));
 }
 
-// Lane L's place among the slots: L for 4-byte slots; for 8-byte slots,
-// [A, B, A, B] holds 2q, 2q + 1 in the q-th 128 bits; for 16-byte, q.
+// Lane L's number, counted from the register's first: L for 4-byte slots;
+// for 8-byte slots, [A, B, A, B] holds 2q, 2q + 1 in the q-th 128 bits; for
+// 16-byte slots, lanes 0 and 2 of the q-th 128 bits hold q and 4 + q.
 inline __m512i lane_places(int shift) {
     const __m512i l = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
     const __m512i q = _mm512_srli_epi32(l, 2);
     if (shift == 2) return l;
-    if (shift == 3)
-        return _mm512_add_epi32(_mm512_slli_epi32(q, 1), _mm512_and_si512(l, _mm512_set1_epi32(1)));
-    return q;
+    const __m512i within = _mm512_and_si512(l, _mm512_set1_epi32(shift == 3 ? 1 : 2));
+    if (shift == 3) return _mm512_add_epi32(_mm512_slli_epi32(q, 1), within);
+    return _mm512_add_epi32(q, _mm512_slli_epi32(within, 1));
 }
 
 inline __m512i places(const avx512::pending& acc, int first, int shift) {
@@ -137,39 +138,60 @@ inline __m512i places(const avx512::pending& acc, int first, int shift) {
                             lane_places(shift));
 }
 
-// Slots are 1 << shift bytes, so a register holds 64 >> shift numbers; the
-// 32-bit lanes that hold them: every lane, 2 of each 4, or 1 of each 4.
+// Slots are 1 << shift bytes. With 4- and 8-byte slots a register of values
+// holds the numbers of one gather, 16 or 8; with 16-byte slots it holds two
+// gathers' worth, 8. kLayout has the 32-bit lanes that hold numbers.
+template <int shift> inline constexpr int kPerRegister = shift == 2 ? 16 : 8;
 template <int shift>
 inline constexpr std::uint32_t kLayout = shift == 2   ? 0xffff
                                          : shift == 3 ? 0x3333
-                                                      : 0x1111;
+                                                      : 0x5555;
+
+// The lane of the k-th number of a register.
+template <int shift> inline int lane_of(int k) {
+    if constexpr (shift == 2)
+        return k;
+    else if constexpr (shift == 3)
+        return k / 2 * 4 + k % 2;
+    else
+        return k < 4 ? 4 * k : 4 * (k - 4) + 2;
+}
+
+// Bit k of bits (the k-th number from first) to its lane in the layout.
+template <int shift> inline __mmask16 to_lanes(std::uint32_t bits) {
+    if constexpr (shift == 4)
+        return static_cast<__mmask16>(_pdep_u32(bits & 0xf, 0x1111) |
+                                      _pdep_u32(bits >> 4 & 0xf, 0x4444));
+    else
+        return static_cast<__mmask16>(
+            _pdep_u32(bits & ((1u << kPerRegister<shift>)-1), kLayout<shift>));
+}
 
 // The values of numbers first, first + 1, ... in the lanes of kLayout,
 // modulo 2^32 and negated after a '-'; the other lanes zero.
 template <int shift>
 inline __m512i convert(__m512i before, __m512i here, const number_list& n, int first) {
-    constexpr int per_register = 64 >> shift;
-    constexpr std::uint32_t lanes = (1u << per_register) - 1;
     const std::uint32_t in_use = static_cast<std::uint32_t>((std::uint64_t{1} << n.count) - 1);
-    const __m512i g4 = groups_of_4(gather<shift>(before, here, n, first));
     __m512i v;
     if constexpr (shift == 2) {
-        v = g4;
+        v = groups_of_4(gather<2>(before, here, n, first));
     } else if constexpr (shift == 3) {
-        v = groups_of_8(g4);
+        v = groups_of_8(groups_of_4(gather<3>(before, here, n, first)));
     } else {
-        // [high 8 digits, low 8 digits, ...]: high * 10^8 + low, modulo 2^32.
-        const __m512i hl = groups_of_8(g4);
+        // Two gathers of 4 numbers, their 4-digit groups packed side by side:
+        // [high 8 digits, low 8 digits] of each, then high * 10^8 + low,
+        // modulo 2^32, in lanes 0 and 2 of each 128 bits.
+        const __m512i a = groups_of_4(gather<4>(before, here, n, first));
+        const __m512i b = groups_of_4(gather<4>(before, here, n, first + 4));
+        const __m512i hl =
+            _mm512_madd_epi16(_mm512_packus_epi32(a, b), _mm512_set1_epi32(0x00012710));
         v = _mm512_add_epi32(_mm512_mullo_epi32(hl, _mm512_set1_epi32(100000000)),
                              _mm512_shuffle_epi32(hl, _MM_PERM_CDAB));
     }
-    if (n.negative != 0) {
-        const auto minus =
-            static_cast<__mmask16>(_pdep_u32((n.negative >> first) & lanes, kLayout<shift>));
-        v = _mm512_mask_sub_epi32(v, minus, _mm512_setzero_si512(), v);
-    }
-    const auto keep = static_cast<__mmask16>(_pdep_u32((in_use >> first) & lanes, kLayout<shift>));
-    return _mm512_maskz_mov_epi32(keep, v);
+    if (n.negative != 0)
+        v = _mm512_mask_sub_epi32(v, to_lanes<shift>(n.negative >> first), _mm512_setzero_si512(),
+                                  v);
+    return _mm512_maskz_mov_epi32(to_lanes<shift>(in_use >> first), v);
 }
 
 template <int shift> inline void accumulate_values(avx512::pending& acc, __m512i v, int first) {
@@ -182,7 +204,7 @@ template <int shift> inline void accumulate_values(avx512::pending& acc, __m512i
 template <int shift>
 void fold_list(avx512::pending& acc, adler_sums& sums, __m512i before, __m512i here,
                const number_list& n) {
-    constexpr int per_register = 64 >> shift;
+    constexpr int per_register = kPerRegister<shift>;
     if (acc.count + static_cast<std::uint32_t>(n.count) > avx512::kMaxPending)
         avx512::flush(acc, sums);
 
@@ -210,16 +232,11 @@ void fold_list(avx512::pending& acc, adler_sums& sums, __m512i before, __m512i h
     }
     // Such a value needs the true s1 before it: one at a time.
     avx512::flush(acc, sums);
-    constexpr std::uint32_t layout = kLayout<shift>;
     alignas(64) std::uint32_t lane[16];
     for (int first = 0; first < n.count; first += per_register) {
         _mm512_store_si512(lane, convert<shift>(before, here, n, first));
-        int k = first;
-        for (int l = 0; l < 16 && k < n.count; ++l)
-            if (layout >> l & 1) {
-                fold(sums, lane[l]);
-                ++k;
-            }
+        for (int k = 0; k < per_register && first + k < n.count; ++k)
+            fold(sums, lane[lane_of<shift>(k)]);
     }
 }
 

@@ -18,6 +18,21 @@ std::string zeros(std::size_t n) {
     return std::string(n, '0');
 }
 
+// Text of several windows' length, so that the vector kernels convert it.
+std::string repeat(const std::string& piece, int times) {
+    std::string s;
+    for (int i = 0; i < times; ++i)
+        s += piece;
+    return s;
+}
+
+std::vector<std::uint32_t> repeat_values(const std::vector<std::uint32_t>& values, int times) {
+    std::vector<std::uint32_t> all;
+    for (int i = 0; i < times; ++i)
+        all.insert(all.end(), values.begin(), values.end());
+    return all;
+}
+
 const scan_case kCases[] = {
     {"empty", "", {}, false},
     {"six_spaces", " \t\n\v\f\r", {}, false},
@@ -55,6 +70,19 @@ const scan_case kCases[] = {
     {"high_byte", "\xff", {}, true},
     {"od_line", "   0 255  16   7\n", {0, 255, 16, 7}, false},
     {"end_inside_number", "10 20 3", {10, 20, 3}, false},
+    // long enough for the vector kernels: every slot width, signs, wraps
+    {"windows_of_short_numbers", repeat("  7 255  16   0\n", 20),
+     repeat_values({7, 255, 16, 0}, 20), false},
+    {"windows_of_8_digits", repeat("12345678 9 87654321\n", 12),
+     repeat_values({12345678, 9, 87654321}, 12), false},
+    {"windows_of_10_digits", repeat("1 2 3 4 5 1000000002 4294967295\n", 8),
+     repeat_values({1, 2, 3, 4, 5, 1000000002, 4294967295u}, 8), false},
+    {"windows_of_16_digits", repeat("9999999999999999 0000000000000001 ", 6),
+     repeat_values({static_cast<std::uint32_t>(9999999999999999ull), 1}, 6), false},
+    {"windows_with_signs", repeat("-1 +2 -300 4-5 -0 ", 14),
+     repeat_values({4294967295u, 2, 4294966996u, 4, 4294967291u, 0}, 14), false},
+    {"windows_then_a_stop", repeat("11 22 33 ", 20) + "x 44", repeat_values({11, 22, 33}, 20),
+     true},
     // a signed number open across the first two windows, near the end
     {"signed_run_open_near_end",
      std::string(1, '-') + std::string(70, '1') + std::string(60, ' '),
