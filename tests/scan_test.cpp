@@ -135,3 +135,20 @@ TEST(ScanLongRuns, ZerosAndOverflowAcrossManyPieces) {
 }
 
 } // namespace
+
+namespace {
+
+// More numbers in one span than a kernel may hold back before folding, each
+// the largest that cannot wrap, so that any deferred sum at its limit shows.
+TEST(ScanLongSpans, LargestDeferredValuesPastEveryLimit) {
+    const std::uint32_t v = 4294901775u;
+    const int count = 100'000;
+    const std::string text = repeat(std::to_string(v) + ' ', count);
+    const std::vector<std::uint32_t> values(count, v);
+    for (const auto& k : all_kernels()) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(scan_pieces(k.scan, text), (scan_outcome{model_checksum(values), false}));
+    }
+}
+
+} // namespace
