@@ -62,7 +62,7 @@ inline void fold(adler_sums& a, std::uint32_t v) {
     }
     a.s1 += v;
     a.s2 += a.s1;
-    if (++a.pending == kFoldBlock) [[unlikely]]
+    if (++a.pending >= kFoldBlock) [[unlikely]]
         reduce(a);
 }
 

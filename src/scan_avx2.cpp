@@ -54,28 +54,43 @@ struct avx2 {
     static void flush(pending&, adler_sums&) {}
 
     static void fold_numbers(pending&, adler_sums& into, const unsigned char* p,
-                             std::uint64_t starts, std::uint64_t ends, width) {
+                             std::uint64_t starts, std::uint64_t ends, width w) {
         adler_sums sums = into; // kept in registers, apart from the window's bytes
         // A copy of the window with room before it, so that the 8 or 16 bytes
         // ending at any number's last digit can be loaded.
-        alignas(32) unsigned char w[16 + kWindow];
-        std::memset(w, ' ', 16);
-        std::memcpy(w + 16, p, kWindow);
-        while (ends != 0) {
-            const int first = __builtin_ctzll(starts);
-            const int last = __builtin_ctzll(ends);
-            const int n = last - first + 1;
-            const unsigned char* at = w + 16 + last;
-            std::uint32_t v;
-            if (n <= 8) {
-                v = static_cast<std::uint32_t>(swar_8(last_digits(at, n)));
-            } else {
-                // Up to 16 digits: high * 10^8 + low, modulo 2^32.
-                const std::uint64_t high = swar_8(last_digits(at - 8, n - 8));
-                const std::uint64_t low = swar_8(last_digits(at, 8));
-                v = static_cast<std::uint32_t>(high * 100000000 + low);
+        alignas(32) unsigned char copy[16 + kWindow];
+        std::memset(copy, ' ', 16);
+        std::memcpy(copy + 16, p, kWindow);
+        if (w == width::up_to_16) {
+            // Values of 10 digits and more may reach the wrap threshold.
+            while (ends != 0) {
+                const int n = __builtin_ctzll(ends) - __builtin_ctzll(starts) + 1;
+                const unsigned char* at = copy + 16 + __builtin_ctzll(ends);
+                std::uint32_t v;
+                if (n <= 8) {
+                    v = static_cast<std::uint32_t>(swar_8(last_digits(at, n)));
+                } else {
+                    // Up to 16 digits: high * 10^8 + low, modulo 2^32.
+                    const std::uint64_t high = swar_8(last_digits(at - 8, n - 8));
+                    const std::uint64_t low = swar_8(last_digits(at, 8));
+                    v = static_cast<std::uint32_t>(high * 100000000 + low);
+                }
+                fold(sums, v);
+                starts &= starts - 1;
+                ends &= ends - 1;
             }
-            fold(sums, v);
+            into = sums;
+            return;
+        }
+        // Up to 8 digits: no value can wrap, and the at most 32 numbers of a
+        // window are added first and counted against the block once.
+        if (sums.pending + kWindow / 2 >= kFoldBlock) reduce(sums);
+        sums.pending += static_cast<std::uint32_t>(__builtin_popcountll(ends));
+        while (ends != 0) {
+            const int n = __builtin_ctzll(ends) - __builtin_ctzll(starts) + 1;
+            const std::uint64_t v = swar_8(last_digits(copy + 16 + __builtin_ctzll(ends), n));
+            sums.s1 += v;
+            sums.s2 += sums.s1;
             starts &= starts - 1;
             ends &= ends - 1;
         }

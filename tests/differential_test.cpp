@@ -68,3 +68,22 @@ TEST(Differential, EveryKernelMatchesScanf) {
 }
 
 } // namespace
+
+namespace {
+
+// The same text at every start offset within a vector register.
+TEST(Differential, EveryKernelAtEveryOffset) {
+    const std::uint64_t seed = test_seed() + 2;
+    std::mt19937_64 rng(seed);
+    const auto kernels = all_kernels();
+    for (int i = 0; i < 60; ++i) {
+        const std::string input = random_input(rng, 4000);
+        const std::uint32_t expected = reference_checksum(input);
+        for (std::size_t shift = 0; shift < 64; ++shift)
+            for (const auto& k : kernels)
+                ASSERT_EQ(scan_shifted(k.scan, input, shift).checksum, expected)
+                    << k.name << " shifted by " << shift << ", seed " << seed << ", input " << i;
+    }
+}
+
+} // namespace

@@ -139,15 +139,18 @@ TEST(ScanLongRuns, ZerosAndOverflowAcrossManyPieces) {
 namespace {
 
 // More numbers in one span than a kernel may hold back before folding, each
-// the largest that cannot wrap, so that any deferred sum at its limit shows.
-TEST(ScanLongSpans, LargestDeferredValuesPastEveryLimit) {
-    const std::uint32_t v = 4294901775u;
-    const int count = 100'000;
-    const std::string text = repeat(std::to_string(v) + ' ', count);
-    const std::vector<std::uint32_t> values(count, v);
-    for (const auto& k : all_kernels()) {
-        SCOPED_TRACE(k.name);
-        EXPECT_EQ(scan_pieces(k.scan, text), (scan_outcome{model_checksum(values), false}));
+// the largest of its width (the largest that cannot wrap, the largest of 8
+// and of 4 digits), so that any deferred sum at its limit shows.
+TEST(ScanLongSpans, LargestValuesPastEveryLimit) {
+    for (std::uint32_t v : {4294901775u, 99999999u, 9999u}) {
+        const int count = 100'000;
+        const std::string text = repeat(std::to_string(v) + ' ', count);
+        const std::vector<std::uint32_t> values(count, v);
+        for (const auto& k : all_kernels()) {
+            SCOPED_TRACE(k.name);
+            EXPECT_EQ(scan_pieces(k.scan, text), (scan_outcome{model_checksum(values), false}))
+                << "value " << v;
+        }
     }
 }
 
