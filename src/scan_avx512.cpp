@@ -307,14 +307,15 @@ handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char
             }
             const __mmask64 listed = (std::uint64_t{1} << n.count) - 1;
             const __m512i span = _mm512_sub_epi8(n.ends, n.starts); // digits - 1
-            if (_mm512_mask_cmpge_epu8_mask(listed, span, bytes(16)) != 0)
-                return {from, p + kWindow}; // more than 16 digits
-            if (_mm512_mask_cmpge_epu8_mask(listed, span, bytes(8)) != 0)
+            if (_mm512_mask_cmpge_epu8_mask(listed, span, bytes(8)) != 0) {
+                if (_mm512_mask_cmpge_epu8_mask(listed, span, bytes(16)) != 0)
+                    return {from, p + kWindow}; // more than 16 digits
                 fold_list<4>(acc, sums, before, cur.digit_values, n);
-            else if (_mm512_mask_cmpge_epu8_mask(listed, span, bytes(4)) != 0)
+            } else if (_mm512_mask_cmpge_epu8_mask(listed, span, bytes(4)) != 0) {
                 fold_list<3>(acc, sums, before, cur.digit_values, n);
-            else
+            } else {
                 fold_list<2>(acc, sums, before, cur.digit_values, n);
+            }
         }
         open = nullptr;
         if (d >> 63 & next.digits & 1) {
