@@ -255,14 +255,20 @@ struct window {
     std::uint64_t minus;
 };
 
+// What each byte below 64 is, by its value: bit 0 a digit, bit 1 white
+// space, bit 2 a sign, bit 3 a '-'. Every byte from 64 up is none of these.
+inline __m512i byte_classes() {
+    return _mm512_set_epi64(0x0000000000000101, 0x0101010101010101, 0x00000c0004000000,
+                            0x0000000000000002, 0, 0, 0x0000020202020200, 0);
+}
+
 inline window look(const unsigned char* p) {
     const __m512i v = _mm512_loadu_si512(p);
-    const __m512i d = _mm512_sub_epi8(v, bytes('0'));
-    const std::uint64_t minus = _mm512_cmpeq_epi8_mask(v, bytes('-'));
-    return {d, _mm512_cmplt_epu8_mask(d, bytes(10)),
-            _mm512_cmpeq_epi8_mask(v, bytes(' ')) |
-                _mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, bytes('\t')), bytes(5)),
-            minus | _mm512_cmpeq_epi8_mask(v, bytes('+')), minus};
+    const __m512i c =
+        _mm512_maskz_permutexvar_epi8(_mm512_cmplt_epu8_mask(v, bytes(64)), v, byte_classes());
+    return {_mm512_sub_epi8(v, bytes('0')), _mm512_test_epi8_mask(c, bytes(1)),
+            _mm512_test_epi8_mask(c, bytes(2)), _mm512_test_epi8_mask(c, bytes(4)),
+            _mm512_test_epi8_mask(c, bytes(8))};
 }
 
 // Converts windows from p, which follows white space or starts the scan,
