@@ -209,8 +209,10 @@ void fold_list(avx512::pending& acc, adler_sums& sums, __m512i before, __m512i h
         avx512::flush(acc, sums);
 
     // Up to 8 digits and no sign: no value can reach the wrap threshold.
+    // (The first register is taken apart from the loop, with its offset known.)
     if (shift < 4 && n.negative == 0) {
-        for (int first = 0; first < n.count; first += per_register)
+        accumulate_values<shift>(acc, convert<shift>(before, here, n, 0), 0);
+        for (int first = per_register; first < n.count; first += per_register)
             accumulate_values<shift>(acc, convert<shift>(before, here, n, first), first);
         acc.count += static_cast<std::uint32_t>(n.count);
         return;
@@ -220,11 +222,14 @@ void fold_list(avx512::pending& acc, adler_sums& sums, __m512i before, __m512i h
     const __m512i wrap_from = _mm512_set1_epi32(static_cast<int>(kWrapThreshold));
     avx512::pending next = acc;
     __mmask16 wraps = 0;
-    for (int first = 0; first < n.count; first += per_register) {
+    auto take = [&](int first) {
         const __m512i v = convert<shift>(before, here, n, first);
         wraps |= _mm512_cmpge_epu32_mask(v, wrap_from);
         accumulate_values<shift>(next, v, first);
-    }
+    };
+    take(0);
+    for (int first = per_register; first < n.count; first += per_register)
+        take(first);
     if (wraps == 0) [[likely]] {
         acc = next;
         acc.count += static_cast<std::uint32_t>(n.count);
@@ -250,7 +255,7 @@ struct handover {
 struct window {
     __m512i digit_values; // byte - '0'
     std::uint64_t digits;
-    std::uint64_t spaces;
+    std::uint64_t others; // neither digit, white space nor sign
     std::uint64_t signs;
     std::uint64_t minus;
 };
@@ -267,7 +272,7 @@ inline window look(const unsigned char* p) {
     const __m512i c =
         _mm512_maskz_permutexvar_epi8(_mm512_cmplt_epu8_mask(v, bytes(64)), v, byte_classes());
     return {_mm512_sub_epi8(v, bytes('0')), _mm512_test_epi8_mask(c, bytes(1)),
-            _mm512_test_epi8_mask(c, bytes(2)), _mm512_test_epi8_mask(c, bytes(4)),
+            _mm512_testn_epi8_mask(c, bytes(7)), _mm512_test_epi8_mask(c, bytes(4)),
             _mm512_test_epi8_mask(c, bytes(8))};
 }
 
@@ -293,8 +298,7 @@ handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char
         const std::uint64_t d = cur.digits;
         // Each sign must have a digit right after it.
         const std::uint64_t bad_sign = cur.signs & ~(d >> 1 | next.digits << 63);
-        if ((d | cur.spaces | cur.signs) != ~std::uint64_t{0} || bad_sign != 0 ||
-            d == ~std::uint64_t{0})
+        if (cur.others != 0 || bad_sign != 0 || d == ~std::uint64_t{0})
             return {from, p + kWindow}; // a stray byte, a sign alone, all digits
 
         const std::uint64_t ends = d & ~(d >> 1 | next.digits << 63);
@@ -307,10 +311,9 @@ handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char
             n.ends = _mm512_maskz_compress_epi8(ends, positions);
             n.starts = _mm512_maskz_compress_epi8(listed_starts, positions);
             n.negative = static_cast<std::uint32_t>(_pext_u64(negative_starts, listed_starts));
-            if (open) {
-                n.starts = _mm512_mask_mov_epi8(n.starts, 1, bytes(open_digit));
-                n.negative |= open_negative;
-            }
+            // Without a branch: the open number's start replaces the list's first.
+            n.starts = _mm512_mask_mov_epi8(n.starts, open ? 1 : 0, bytes(open_digit));
+            n.negative |= static_cast<std::uint32_t>(open && open_negative);
             const __mmask64 listed = (std::uint64_t{1} << n.count) - 1;
             const __m512i span = _mm512_sub_epi8(n.ends, n.starts); // digits - 1
             if (_mm512_mask_cmpge_epu8_mask(listed, span, bytes(8)) != 0) {
