@@ -44,9 +44,13 @@ struct avx2 {
             return _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(' ')),
                                    _mm256_cmpgt_epi8(_mm256_set1_epi8(-128 + 5), s));
         };
-        const __m256i zero = _mm256_set1_epi8('0');
-        return {to_mask(digit(lo), digit(hi)), to_mask(space(lo), space(hi)),
-                to_mask(_mm256_cmpeq_epi8(lo, zero), _mm256_cmpeq_epi8(hi, zero))};
+        auto is = [&](char c) {
+            const __m256i b = _mm256_set1_epi8(c);
+            return to_mask(_mm256_cmpeq_epi8(lo, b), _mm256_cmpeq_epi8(hi, b));
+        };
+        const std::uint64_t minus = is('-');
+        return {to_mask(digit(lo), digit(hi)), to_mask(space(lo), space(hi)), is('0'),
+                minus | is('+'), minus};
     }
 
     // Values are folded as they are converted; nothing is held back.
@@ -54,15 +58,17 @@ struct avx2 {
     static void flush(pending&, adler_sums&) {}
 
     static void fold_numbers(pending&, adler_sums& into, const unsigned char* p,
-                             std::uint64_t starts, std::uint64_t ends, width w) {
+                             std::uint64_t starts, std::uint64_t ends, std::uint64_t negative,
+                             width w) {
         adler_sums sums = into; // kept in registers, apart from the window's bytes
         // A copy of the window with room before it, so that the 8 or 16 bytes
         // ending at any number's last digit can be loaded.
         alignas(32) unsigned char copy[16 + kWindow];
         std::memset(copy, ' ', 16);
         std::memcpy(copy + 16, p, kWindow);
-        if (w == width::up_to_16) {
-            // Values of 10 digits and more may reach the wrap threshold.
+        if (w == width::up_to_16 || negative != 0) {
+            // Values of 10 digits and more, and negated ones, may reach the
+            // wrap threshold.
             while (ends != 0) {
                 const int n = __builtin_ctzll(ends) - __builtin_ctzll(starts) + 1;
                 const unsigned char* at = copy + 16 + __builtin_ctzll(ends);
@@ -75,6 +81,7 @@ struct avx2 {
                     const std::uint64_t low = swar_8(last_digits(at, 8));
                     v = static_cast<std::uint32_t>(high * 100000000 + low);
                 }
+                if (negative >> __builtin_ctzll(starts) & 1) v = 0 - v;
                 fold(sums, v);
                 starts &= starts - 1;
                 ends &= ends - 1;

@@ -27,12 +27,15 @@ inline __m512i bytes(int b) {
 }
 
 struct avx512 {
+    // For skipping long runs of digits; the window loop has its own.
     static window_masks classify(const unsigned char* p) {
         const __m512i v = _mm512_loadu_si512(p);
+        const std::uint64_t minus = _mm512_cmpeq_epi8_mask(v, bytes('-'));
         return {_mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, bytes('0')), bytes(10)),
                 _mm512_cmpeq_epi8_mask(v, bytes(' ')) |
                     _mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, bytes('\t')), bytes(5)),
-                _mm512_cmpeq_epi8_mask(v, bytes('0'))};
+                _mm512_cmpeq_epi8_mask(v, bytes('0')),
+                minus | _mm512_cmpeq_epi8_mask(v, bytes('+')), minus};
     }
 
     // The numbers of a run of windows, held as lane-wise sums: sa = sum of

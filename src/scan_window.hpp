@@ -1,11 +1,11 @@
 // The part every vector kernel shares: walking a span 64 bytes at a time.
 //
 // A window of 64 bytes is classified into bit masks (bit i for byte i). When
-// it holds only digits and white space, the numbers that end inside it are
+// it holds only digits, signs and white space, the numbers that end inside it are
 // converted and folded by the kernel's own code, and the next window starts
-// at the first digit of a number the window cut off. Anything else in a
-// window (a sign, a byte that ends the reading, a number of more than 16
-// digits) goes to the byte loop, which is exact for every input.
+// after the last white space of this one. Anything else in a
+// window (a byte that ends the reading, a sign without a digit after it, a
+// number of more than 16 digits) goes to the byte loop, exact for any input.
 //
 // A kernel may hold the sums of the numbers it converts in its own form
 // (Kernel::pending) as long as Kernel::flush brings them into the exact sums
@@ -28,6 +28,8 @@ struct window_masks {
     std::uint64_t digits;
     std::uint64_t spaces;
     std::uint64_t zeros; // '0' bytes
+    std::uint64_t signs; // '+' and '-'
+    std::uint64_t minus;
 };
 
 // Which conversion a window's numbers need, by the longest digit run.
@@ -79,8 +81,8 @@ bool scan_windows(scan_state& st, const unsigned char* p, const unsigned char* e
         }
 
         const window_masks m = Kernel::classify(p);
-        if ((m.digits | m.spaces) != ~std::uint64_t{0} || m.digits == ~std::uint64_t{0}) {
-            // A sign, a byte that ends the reading, or a window of digits.
+        if ((m.digits | m.spaces | m.signs) != ~std::uint64_t{0} || m.spaces == 0) {
+            // A byte that ends the reading, or no white space to end a number.
             Kernel::flush(acc, st.sums);
             if (scan_scalar(st, p, p + kWindow)) return true;
             p += kWindow;
@@ -88,18 +90,22 @@ bool scan_windows(scan_state& st, const unsigned char* p, const unsigned char* e
         }
 
         // Only numbers followed by white space inside the window are taken;
-        // the window's trailing digits begin the next one.
-        const int take = kWindow - __builtin_clzll(~m.digits);
-        const std::uint64_t d =
-            take == kWindow ? m.digits : m.digits & ((std::uint64_t{1} << take) - 1);
+        // whatever follows the window's last white space begins the next.
+        const int take = kWindow - __builtin_clzll(m.spaces);
+        const std::uint64_t in =
+            take == kWindow ? ~std::uint64_t{0} : (std::uint64_t{1} << take) - 1;
+        const std::uint64_t d = m.digits & in;
         const std::uint64_t starts = d & ~(d << 1);
         const std::uint64_t ends = d & ~(d >> 1);
+        // bit i: byte i begins a number right after a '-'
+        const std::uint64_t negative = starts & m.minus << 1;
         const width w = longest_run(d);
-        if (w == width::longer) [[unlikely]] {
+        if (w == width::longer || (m.signs & in & ~(d >> 1)) != 0) [[unlikely]] {
+            // A long number, or a sign with no digit after it.
             Kernel::flush(acc, st.sums);
             if (scan_scalar(st, p, p + take)) return true;
         } else if (ends != 0) {
-            Kernel::fold_numbers(acc, st.sums, p, starts, ends, w);
+            Kernel::fold_numbers(acc, st.sums, p, starts, ends, negative, w);
         }
         p += take;
     }
