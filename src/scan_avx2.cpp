@@ -24,6 +24,14 @@ inline std::uint64_t last_digits(const unsigned char* last, int n) {
     return x & ~std::uint64_t{0} << (8 * (8 - n));
 }
 
+// The value, modulo 2^32, of the number whose digits end at last, n of them
+// (up to 16): high * 10^8 + low for more than 8.
+inline std::uint32_t number_value(const unsigned char* last, int n) {
+    if (n <= 8) return static_cast<std::uint32_t>(swar_8(last_digits(last, n)));
+    const std::uint64_t high = swar_8(last_digits(last - 8, n - 8));
+    return static_cast<std::uint32_t>(high * 100000000 + swar_8(last_digits(last, 8)));
+}
+
 struct avx2 {
     static std::uint64_t to_mask(__m256i lo, __m256i hi) {
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(lo)) |
@@ -70,18 +78,9 @@ struct avx2 {
             // Values of 10 digits and more, and negated ones, may reach the
             // wrap threshold.
             while (ends != 0) {
-                const int n = __builtin_ctzll(ends) - __builtin_ctzll(starts) + 1;
-                const unsigned char* at = copy + 16 + __builtin_ctzll(ends);
-                std::uint32_t v;
-                if (n <= 8) {
-                    v = static_cast<std::uint32_t>(swar_8(last_digits(at, n)));
-                } else {
-                    // Up to 16 digits: high * 10^8 + low, modulo 2^32.
-                    const std::uint64_t high = swar_8(last_digits(at - 8, n - 8));
-                    const std::uint64_t low = swar_8(last_digits(at, 8));
-                    v = static_cast<std::uint32_t>(high * 100000000 + low);
-                }
-                if (negative >> __builtin_ctzll(starts) & 1) v = 0 - v;
+                const int first = __builtin_ctzll(starts), last = __builtin_ctzll(ends);
+                std::uint32_t v = number_value(copy + 16 + last, last - first + 1);
+                if (negative >> first & 1) v = 0 - v;
                 fold(sums, v);
                 starts &= starts - 1;
                 ends &= ends - 1;
@@ -94,9 +93,8 @@ struct avx2 {
         if (sums.pending + kWindow / 2 >= kFoldBlock) reduce(sums);
         sums.pending += static_cast<std::uint32_t>(__builtin_popcountll(ends));
         while (ends != 0) {
-            const int n = __builtin_ctzll(ends) - __builtin_ctzll(starts) + 1;
-            const std::uint64_t v = swar_8(last_digits(copy + 16 + __builtin_ctzll(ends), n));
-            sums.s1 += v;
+            const int first = __builtin_ctzll(starts), last = __builtin_ctzll(ends);
+            sums.s1 += swar_8(last_digits(copy + 16 + last, last - first + 1));
             sums.s2 += sums.s1;
             starts &= starts - 1;
             ends &= ends - 1;

@@ -118,7 +118,7 @@ inline void accumulate(avx512::pending& acc, __m512i values, __m512i index) {
         acc.si, _mm512_add_epi64(_mm512_mul_epu32(values, index), _mm512_mul_epu32(odd_v, odd_i)));
 }
 
-// The same when only the low 32-bit lane of each 128 bits is in use.
+// The same when only the low 32 bits of each 64-bit lane are in use.
 inline void accumulate_sparse(avx512::pending& acc, __m512i values, __m512i index) {
     acc.sa = _mm512_add_epi64(acc.sa, values);
     acc.si = _mm512_add_epi64(acc.si, _mm512_mul_epu32(values, index));
@@ -211,12 +211,19 @@ void fold_list(avx512::pending& acc, adler_sums& sums, __m512i before, __m512i h
     if (acc.count + static_cast<std::uint32_t>(n.count) > avx512::kMaxPending)
         avx512::flush(acc, sums);
 
-    // Up to 8 digits and no sign: no value can reach the wrap threshold.
-    // (The first register is taken apart from the loop, with its offset known.)
-    if (shift < 4 && n.negative == 0) {
-        accumulate_values<shift>(acc, convert<shift>(before, here, n, 0), 0);
+    // Each register of values in turn; the first apart from the loop, so
+    // that its offset is known when it is converted.
+    auto each_register = [&](auto&& take) {
+        take(0);
         for (int first = per_register; first < n.count; first += per_register)
+            take(first);
+    };
+
+    // Up to 8 digits and no sign: no value can reach the wrap threshold.
+    if (shift < 4 && n.negative == 0) {
+        each_register([&](int first) {
             accumulate_values<shift>(acc, convert<shift>(before, here, n, first), first);
+        });
         acc.count += static_cast<std::uint32_t>(n.count);
         return;
     }
@@ -225,14 +232,11 @@ void fold_list(avx512::pending& acc, adler_sums& sums, __m512i before, __m512i h
     const __m512i wrap_from = _mm512_set1_epi32(static_cast<int>(kWrapThreshold));
     avx512::pending next = acc;
     __mmask16 wraps = 0;
-    auto take = [&](int first) {
+    each_register([&](int first) {
         const __m512i v = convert<shift>(before, here, n, first);
         wraps |= _mm512_cmpge_epu32_mask(v, wrap_from);
         accumulate_values<shift>(next, v, first);
-    };
-    take(0);
-    for (int first = per_register; first < n.count; first += per_register)
-        take(first);
+    });
     if (wraps == 0) [[likely]] {
         acc = next;
         acc.count += static_cast<std::uint32_t>(n.count);
