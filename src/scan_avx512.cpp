@@ -26,6 +26,24 @@ inline __m512i bytes(int b) {
     return _mm512_set1_epi8(static_cast<char>(b));
 }
 
+// Byte constants of the window loop, made once per run of windows. Each
+// passes through an empty asm that may change it, so that the compiler
+// keeps it in a register instead of building it again in every window.
+struct loop_constants {
+    __m512i below_64, zero_char, digit_bit, plain_bits, back_8, no_end, over_4, over_8, over_16;
+};
+
+inline __m512i opaque(__m512i v) {
+    asm("" : "+v"(v));
+    return v;
+}
+
+inline loop_constants make_constants() {
+    return {opaque(bytes(64)),   opaque(bytes('0')),  opaque(bytes(1)),
+            opaque(bytes(3)),    opaque(bytes(8)),    opaque(bytes(127)),
+            opaque(bytes(0xfc)), opaque(bytes(0xf8)), opaque(bytes(0xf0))};
+}
+
 struct avx512 {
     // For skipping long runs of digits; the window loop has its own.
     static window_masks classify(const unsigned char* p) {
@@ -71,27 +89,50 @@ struct avx512 {
 // The two lists of one window's numbers. Positions count from the start of
 // the window before (0..63) through this one (64..127).
 struct number_list {
-    __m512i starts;
-    __m512i ends;
+    __m512i starts; // entries past count: kNoStart
+    __m512i ends;   // entries past count: kNoEnd
     int count;
     std::uint32_t negative; // bit k: the k-th number follows a '-'
 };
 
-// Gathers numbers first, first + 1, ... into slots of 1 << shift bytes.
-template <int shift>
-inline __m512i gather(__m512i before, __m512i here, const number_list& n, int first) {
+// For entries past a list's count every slot byte lies before the start
+// (slots reach at most 15 bytes back from the end), so their slots are
+// zero and so are their values.
+inline constexpr int kNoStart = 255;
+inline constexpr int kNoEnd = 127; // loop_constants::no_end
+
+// Where each byte of a gather reads: slots of 1 << shift bytes for numbers
+// first, first + 1, ...; slot byte k reads the byte slot - 1 - k before the
+// number's last digit, which is one of its digits when it is not before its
+// first.
+struct slot_positions {
+    __m512i pos;
+    __m512i start;
+};
+
+template <int shift> inline slot_positions positions_of(const number_list& n, int first) {
     const int slot = 1 << shift;
     const __m512i j = iota();
-    // Byte j of the result is byte j % slot of number first + j / slot's slot.
     const __m512i which = _mm512_add_epi8(
         _mm512_and_si512(_mm512_srli_epi16(j, shift), bytes(63 >> shift)), bytes(first));
     const __m512i in_slot = _mm512_and_si512(j, bytes(slot - 1));
     const __m512i e = _mm512_permutexvar_epi8(which, n.ends);
-    const __m512i s = _mm512_permutexvar_epi8(which, n.starts);
-    // Slot byte k reads the byte slot - 1 - k before the number's last digit,
-    // which is one of its digits when it is not before its first.
-    const __m512i pos = _mm512_add_epi8(_mm512_sub_epi8(e, bytes(slot - 1)), in_slot);
-    const __mmask64 mine = _mm512_cmpge_epu8_mask(pos, s);
+    return {_mm512_add_epi8(_mm512_sub_epi8(e, bytes(slot - 1)), in_slot),
+            _mm512_permutexvar_epi8(which, n.starts)};
+}
+
+// The digit values at the positions, zero where one is before its start,
+// from this window and the one before.
+inline __m512i gather(const slot_positions& at, __m512i before, __m512i here) {
+    return _mm512_maskz_permutex2var_epi8(_mm512_cmpge_epu8_mask(at.pos, at.start), before, at.pos,
+                                          here);
+}
+
+// The same for the 8 bytes before each 8-byte slot.
+inline __m512i gather_8_before(const slot_positions& at, __m512i before, __m512i here,
+                               const loop_constants& k) {
+    const __m512i pos = _mm512_sub_epi8(at.pos, k.back_8);
+    const __mmask64 mine = _mm512_cmpge_epu8_mask(pos, at.start);
     return _mm512_maskz_permutex2var_epi8(mine, before, pos, here);
 }
 
@@ -101,155 +142,101 @@ inline __m512i groups_of_4(__m512i slots) {
     return _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00010064));
 }
 
-// Adjacent 4-digit groups: [A, B, A, B] in each 128 bits, for A the first
-// two groups and B the last two.
-inline __m512i groups_of_8(__m512i g4) {
-    return _mm512_madd_epi16(_mm512_packus_epi32(g4, g4), _mm512_set1_epi32(0x00012710));
-}
-
-// Adds values whose 32-bit lanes in use hold numbers and the rest zeros;
-// index holds each number's place in the run.
-inline void accumulate(avx512::pending& acc, __m512i values, __m512i index) {
-    const __m512i odd_v = _mm512_srli_epi64(values, 32);
-    const __m512i odd_i = _mm512_srli_epi64(index, 32);
-    const __m512i even_v = _mm512_and_si512(values, _mm512_set1_epi64(0xffffffff));
-    acc.sa = _mm512_add_epi64(acc.sa, _mm512_add_epi64(even_v, odd_v));
-    acc.si = _mm512_add_epi64(
-        acc.si, _mm512_add_epi64(_mm512_mul_epu32(values, index), _mm512_mul_epu32(odd_v, odd_i)));
-}
-
-// The same when only the low 32 bits of each 64-bit lane are in use.
-inline void accumulate_sparse(avx512::pending& acc, __m512i values, __m512i index) {
-    acc.sa = _mm512_add_epi64(acc.sa, values);
-    acc.si = _mm512_add_epi64(acc.si, _mm512_mul_epu32(values, index));
-}
-
-// Lane L's number, counted from the register's first: L for 4-byte slots;
-// for 8-byte slots, [A, B, A, B] holds 2q, 2q + 1 in the q-th 128 bits; for
-// 16-byte slots, lanes 0 and 2 of the q-th 128 bits hold q and 4 + q.
-inline __m512i lane_places(int shift) {
-    const __m512i l = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-    const __m512i q = _mm512_srli_epi32(l, 2);
-    if (shift == 2) return l;
-    const __m512i within = _mm512_and_si512(l, _mm512_set1_epi32(shift == 3 ? 1 : 2));
-    if (shift == 3) return _mm512_add_epi32(_mm512_slli_epi32(q, 1), within);
-    return _mm512_add_epi32(q, _mm512_slli_epi32(within, 1));
-}
-
-inline __m512i places(const avx512::pending& acc, int first, int shift) {
-    return _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(acc.count) + first),
-                            lane_places(shift));
-}
-
-// Slots are 1 << shift bytes. With 4- and 8-byte slots a register of values
-// holds the numbers of one gather, 16 or 8; with 16-byte slots it holds two
-// gathers' worth, 8. kLayout has the 32-bit lanes that hold numbers.
+// The two layouts of a register of values. Numbers of up to 4 digits: one in
+// each 32-bit lane, 16 to a register (dense). Longer ones: one in the low
+// half of each 64-bit lane, the high half zero, 8 to a register (sparse).
 template <int shift> inline constexpr int kPerRegister = shift == 2 ? 16 : 8;
+
+// The values of numbers first, first + 1, ... modulo 2^32, negated after a
+// '-'; lanes past the list's count are zero.
 template <int shift>
-inline constexpr std::uint32_t kLayout = shift == 2   ? 0xffff
-                                         : shift == 3 ? 0x3333
-                                                      : 0x5555;
-
-// The lane of the k-th number of a register.
-template <int shift> inline int lane_of(int k) {
-    if constexpr (shift == 2)
-        return k;
-    else if constexpr (shift == 3)
-        return k / 2 * 4 + k % 2;
-    else
-        return k < 4 ? 4 * k : 4 * (k - 4) + 2;
-}
-
-// Bit k of bits (the k-th number from first) to its lane in the layout.
-template <int shift> inline __mmask16 to_lanes(std::uint32_t bits) {
-    if constexpr (shift == 4)
-        return static_cast<__mmask16>(_pdep_u32(bits & 0xf, 0x1111) |
-                                      _pdep_u32(bits >> 4 & 0xf, 0x4444));
-    else
-        return static_cast<__mmask16>(
-            _pdep_u32(bits & ((1u << kPerRegister<shift>)-1), kLayout<shift>));
-}
-
-// The values of numbers first, first + 1, ... in the lanes of kLayout,
-// modulo 2^32 and negated after a '-'; the other lanes zero.
-template <int shift>
-inline __m512i convert(__m512i before, __m512i here, const number_list& n, int first) {
-    const std::uint32_t in_use = static_cast<std::uint32_t>((std::uint64_t{1} << n.count) - 1);
+inline __m512i convert(__m512i before, __m512i here, const number_list& n, int first,
+                       const loop_constants& k) {
+    const slot_positions at = positions_of < shift == 2 ? 2 : 3 > (n, first);
+    const __m512i low = groups_of_4(gather(at, before, here));
     __m512i v;
     if constexpr (shift == 2) {
-        v = groups_of_4(gather<2>(before, here, n, first));
+        v = low;
     } else if constexpr (shift == 3) {
-        v = groups_of_8(groups_of_4(gather<3>(before, here, n, first)));
+        // high group * 10^4 + low group
+        v = _mm512_add_epi64(_mm512_mul_epu32(low, _mm512_set1_epi64(10000)),
+                             _mm512_srli_epi64(low, 32));
     } else {
-        // Two gathers of 4 numbers, their 4-digit groups packed side by side:
-        // [high 8 digits, low 8 digits] of each, then high * 10^8 + low,
-        // modulo 2^32, in lanes 0 and 2 of each 128 bits.
-        const __m512i a = groups_of_4(gather<4>(before, here, n, first));
-        const __m512i b = groups_of_4(gather<4>(before, here, n, first + 4));
-        const __m512i hl =
-            _mm512_madd_epi16(_mm512_packus_epi32(a, b), _mm512_set1_epi32(0x00012710));
-        v = _mm512_add_epi32(_mm512_mullo_epi32(hl, _mm512_set1_epi32(100000000)),
-                             _mm512_shuffle_epi32(hl, _MM_PERM_CDAB));
+        // The 8 digits before those, in a second gather from the same
+        // places; both halves' groups side by side as 16-bit words give
+        // [low 8 digits, high 8 digits] of two numbers in each 128 bits,
+        // each number then high * 10^8 + low, exact in 64 bits.
+        const __m512i high = groups_of_4(gather_8_before(at, before, here, k));
+        const __m512i halves =
+            _mm512_madd_epi16(_mm512_packus_epi32(low, high), _mm512_set1_epi32(0x00012710));
+        const __m512i paired =
+            _mm512_shuffle_epi32(halves, static_cast<_MM_PERM_ENUM>(_MM_SHUFFLE(1, 3, 0, 2)));
+        v = _mm512_add_epi64(_mm512_mul_epu32(paired, _mm512_set1_epi64(100000000)),
+                             _mm512_srli_epi64(paired, 32));
+        v = _mm512_and_si512(v, _mm512_set1_epi64(0xffffffff));
     }
-    if (n.negative != 0)
-        v = _mm512_mask_sub_epi32(v, to_lanes<shift>(n.negative >> first), _mm512_setzero_si512(),
-                                  v);
-    return _mm512_maskz_mov_epi32(to_lanes<shift>(in_use >> first), v);
+    const std::uint32_t negative = n.negative >> first;
+    if (negative != 0) {
+        const __mmask16 lanes = shift == 2 ? static_cast<__mmask16>(negative)
+                                           : static_cast<__mmask16>(_pdep_u32(negative, 0x5555));
+        v = _mm512_mask_sub_epi32(v, lanes, _mm512_setzero_si512(), v);
+    }
+    return v;
 }
 
-template <int shift> inline void accumulate_values(avx512::pending& acc, __m512i v, int first) {
-    if constexpr (shift == 4)
-        accumulate_sparse(acc, v, places(acc, first, 4));
+// Whether a value of the register may wrap s1: only 9 digits or more, or a
+// '-', can reach the threshold.
+template <int shift> inline bool may_wrap(__m512i v, std::uint32_t negative) {
+    if (shift < 4 && negative == 0) return false;
+    if constexpr (shift == 2)
+        return _mm512_cmpge_epu32_mask(v, _mm512_set1_epi32(static_cast<int>(kWrapThreshold))) != 0;
     else
-        accumulate(acc, v, places(acc, first, shift));
+        return _mm512_cmpge_epu64_mask(v, _mm512_set1_epi64(kWrapThreshold)) != 0;
+}
+
+// Adds a register of values whose place in the run starts at `place`.
+template <int shift> inline void accumulate(avx512::pending& acc, __m512i v, std::uint32_t place) {
+    if constexpr (shift == 2) {
+        const __m512i index = _mm512_add_epi32(
+            _mm512_set1_epi32(static_cast<int>(place)),
+            _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0));
+        const __m512i odd_v = _mm512_srli_epi64(v, 32);
+        const __m512i odd_i = _mm512_srli_epi64(index, 32);
+        const __m512i even_v = _mm512_and_si512(v, _mm512_set1_epi64(0xffffffff));
+        acc.sa = _mm512_add_epi64(acc.sa, _mm512_add_epi64(even_v, odd_v));
+        acc.si = _mm512_add_epi64(
+            acc.si, _mm512_add_epi64(_mm512_mul_epu32(v, index), _mm512_mul_epu32(odd_v, odd_i)));
+    } else {
+        const __m512i index =
+            _mm512_add_epi64(_mm512_set1_epi64(place), _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0));
+        acc.sa = _mm512_add_epi64(acc.sa, v);
+        acc.si = _mm512_add_epi64(acc.si, _mm512_mul_epu32(v, index));
+    }
 }
 
 template <int shift>
 void fold_list(avx512::pending& acc, adler_sums& sums, __m512i before, __m512i here,
-               const number_list& n) {
+               const number_list& n, const loop_constants& k) {
     constexpr int per_register = kPerRegister<shift>;
     if (acc.count + static_cast<std::uint32_t>(n.count) > avx512::kMaxPending)
         avx512::flush(acc, sums);
-
-    // Each register of values in turn; the first apart from the loop, so
-    // that its offset is known when it is converted.
-    auto each_register = [&](auto&& take) {
-        take(0);
-        for (int first = per_register; first < n.count; first += per_register)
-            take(first);
-    };
-
-    // Up to 8 digits and no sign: no value can reach the wrap threshold.
-    if (shift < 4 && n.negative == 0) {
-        each_register([&](int first) {
-            accumulate_values<shift>(acc, convert<shift>(before, here, n, first), first);
-        });
-        acc.count += static_cast<std::uint32_t>(n.count);
-        return;
-    }
-
-    // Otherwise the sums are formed aside, and dropped if a value may wrap.
-    const __m512i wrap_from = _mm512_set1_epi32(static_cast<int>(kWrapThreshold));
-    avx512::pending next = acc;
-    __mmask16 wraps = 0;
-    each_register([&](int first) {
-        const __m512i v = convert<shift>(before, here, n, first);
-        wraps |= _mm512_cmpge_epu32_mask(v, wrap_from);
-        accumulate_values<shift>(next, v, first);
-    });
-    if (wraps == 0) [[likely]] {
-        acc = next;
-        acc.count += static_cast<std::uint32_t>(n.count);
-        return;
-    }
-    // Such a value needs the true s1 before it: one at a time.
-    avx512::flush(acc, sums);
-    alignas(64) std::uint32_t lane[16];
     for (int first = 0; first < n.count; first += per_register) {
-        _mm512_store_si512(lane, convert<shift>(before, here, n, first));
-        for (int k = 0; k < per_register && first + k < n.count; ++k)
-            fold(sums, lane[lane_of<shift>(k)]);
+        const __m512i v = convert<shift>(before, here, n, first, k);
+        if (may_wrap<shift>(v, n.negative)) [[unlikely]] {
+            // Such a value needs the true s1 before it: the rest one at a time.
+            acc.count += static_cast<std::uint32_t>(first);
+            avx512::flush(acc, sums);
+            for (; first < n.count; first += per_register) {
+                alignas(64) std::uint32_t lane[16];
+                _mm512_store_si512(lane, convert<shift>(before, here, n, first, k));
+                for (int k = 0; k < per_register && first + k < n.count; ++k)
+                    fold(sums, lane[shift == 2 ? k : 2 * k]);
+            }
+            return;
+        }
+        accumulate<shift>(acc, v, acc.count + static_cast<std::uint32_t>(first));
     }
+    acc.count += static_cast<std::uint32_t>(n.count);
 }
 
 // Where the byte loop has to take over: from `from`, through `to`.
@@ -274,75 +261,88 @@ inline __m512i byte_classes() {
                             0x0000000000000002, 0, 0, 0x0000020202020200, 0);
 }
 
-inline window look(const unsigned char* p) {
+inline window look(const unsigned char* p, const loop_constants& k) {
     const __m512i v = _mm512_loadu_si512(p);
     const __m512i c =
-        _mm512_maskz_permutexvar_epi8(_mm512_cmplt_epu8_mask(v, bytes(64)), v, byte_classes());
-    return {_mm512_sub_epi8(v, bytes('0')), _mm512_test_epi8_mask(c, bytes(1)),
-            _mm512_testn_epi8_mask(c, bytes(7)), _mm512_test_epi8_mask(c, bytes(4)),
-            _mm512_test_epi8_mask(c, bytes(8))};
+        _mm512_maskz_permutexvar_epi8(_mm512_cmplt_epu8_mask(v, k.below_64), v, byte_classes());
+    window w{_mm512_sub_epi8(v, k.zero_char), _mm512_test_epi8_mask(c, k.digit_bit), 0, 0, 0};
+    // Most windows hold only digits and white space.
+    if (_mm512_test_epi8_mask(c, k.plain_bits) != ~std::uint64_t{0}) {
+        w.others = _mm512_testn_epi8_mask(c, bytes(7));
+        w.signs = _mm512_test_epi8_mask(c, bytes(4));
+        w.minus = _mm512_test_epi8_mask(c, bytes(8));
+    }
+    return w;
 }
 
 // Converts windows from p, which follows white space or starts the scan,
 // while a full window after the current one is there to look ahead into.
 handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char* p,
                      const unsigned char* end) {
+    const unsigned char* const begin = p;
+    const loop_constants k = make_constants();
     const __m512i positions = _mm512_add_epi8(iota(), bytes(64));
     __m512i before = _mm512_setzero_si512();
-    // A number still open at the end of the window before: where it began
-    // (its sign included), whether after a '-', and its first digit.
-    const unsigned char* open = nullptr;
-    bool open_negative = false;
-    int open_digit = 0;
-    std::uint64_t minus_before = 0, signs_before = 0; // of the window before
-    window cur = look(p);
+    // Of the window before: its digits, where its numbers began, which of
+    // them follow a '-', and whether its last byte is a '-'.
+    std::uint64_t last_digits = 0, last_starts = 0, last_negative_starts = 0, last_minus = 0;
+    window cur = look(p, k);
     for (;; p += kWindow) {
-        // The byte loop takes over from the number still open, or from a
-        // sign that ended the window before.
-        const unsigned char* from = open ? open : p - (signs_before >> 63);
-        if (end - p < 2 * kWindow) return {from, from};
-        const window next = look(p + kWindow);
         const std::uint64_t d = cur.digits;
-        // Each sign must have a digit right after it.
-        const std::uint64_t bad_sign = cur.signs & ~(d >> 1 | next.digits << 63);
-        if (cur.others != 0 || bad_sign != 0 || d == ~std::uint64_t{0})
-            return {from, p + kWindow}; // a stray byte, a sign alone, all digits
-
+        // 1 when a number runs on from the window before; it began at the
+        // last start there.
+        const std::uint64_t open = last_digits >> 63 & d & 1;
+        const int open_start = 63 - static_cast<int>(_lzcnt_u64(last_starts));
+        // The byte loop takes over from the number still open, or from the
+        // first byte of this window, with the sign before it if there is
+        // one (p follows white space, so nothing before `begin` belongs).
+        auto from = [&] {
+            const unsigned char* q = open ? p - kWindow + open_start : p;
+            return q - (q > begin && is_sign(q[-1]));
+        };
+        if (end - p < 2 * kWindow) return {from(), from()};
+        const window next = look(p + kWindow, k);
         const std::uint64_t ends = d & ~(d >> 1 | next.digits << 63);
-        const std::uint64_t starts = d & ~(d << 1 | (open ? 1 : 0));
-        const std::uint64_t negative_starts = starts & (cur.minus << 1 | minus_before >> 63);
-        if (ends != 0) {
+        const std::uint64_t starts = d & ~(d << 1 | open);
+        std::uint64_t negative_starts = 0;
+        if ((cur.others | cur.signs | last_minus) != 0) [[unlikely]] {
+            // Each sign must have a digit right after it.
+            const std::uint64_t bad_sign = cur.signs & ~(d >> 1 | next.digits << 63);
+            if ((cur.others | bad_sign) != 0) return {from(), p + kWindow};
+            negative_starts = starts & (cur.minus << 1 | last_minus);
+        }
+        if (ends == 0) {
+            if (d == ~std::uint64_t{0}) return {from(), p + kWindow}; // all digits
+        } else {
             number_list n;
-            n.count = __builtin_popcountll(ends);
-            const std::uint64_t listed_starts = starts | (open ? 1 : 0);
-            n.ends = _mm512_maskz_compress_epi8(ends, positions);
-            n.starts = _mm512_maskz_compress_epi8(listed_starts, positions);
-            n.negative = static_cast<std::uint32_t>(_pext_u64(negative_starts, listed_starts));
-            // Without a branch: the open number's start replaces the list's first.
-            n.starts = _mm512_mask_mov_epi8(n.starts, open ? 1 : 0, bytes(open_digit));
-            n.negative |= static_cast<std::uint32_t>(open && open_negative);
-            const __mmask64 listed = (std::uint64_t{1} << n.count) - 1;
-            const __m512i span = _mm512_sub_epi8(n.ends, n.starts); // digits - 1
-            if (_mm512_mask_cmpge_epu8_mask(listed, span, bytes(8)) != 0) {
-                if (_mm512_mask_cmpge_epu8_mask(listed, span, bytes(16)) != 0)
-                    return {from, p + kWindow}; // more than 16 digits
-                fold_list<4>(acc, sums, before, cur.digit_values, n);
-            } else if (_mm512_mask_cmpge_epu8_mask(listed, span, bytes(4)) != 0) {
-                fold_list<3>(acc, sums, before, cur.digit_values, n);
+            n.count = static_cast<int>(_mm_popcnt_u64(ends));
+            // The open number's start (0..63) stands first in the list; a
+            // number that runs on into the next window is left out.
+            const std::uint64_t listed_starts =
+                _bzhi_u64(starts | open, 64 - static_cast<unsigned>(_lzcnt_u64(ends)));
+            n.ends = _mm512_mask_compress_epi8(k.no_end, ends, positions);
+            n.starts = _mm512_mask_compress_epi8(bytes(kNoStart), listed_starts, positions);
+            n.starts = _mm512_mask_mov_epi8(n.starts, open, bytes(open_start));
+            n.negative = 0;
+            if ((negative_starts | last_negative_starts) != 0) [[unlikely]]
+                n.negative =
+                    static_cast<std::uint32_t>(_pext_u64(negative_starts, listed_starts) |
+                                               (last_negative_starts >> (open_start & 63) & open));
+            const __m512i span = _mm512_subs_epu8(n.ends, n.starts); // digits - 1
+            if (_mm512_test_epi8_mask(span, k.over_8) != 0) {
+                if (_mm512_test_epi8_mask(span, k.over_16) != 0)
+                    return {from(), p + kWindow}; // more than 16 digits
+                fold_list<4>(acc, sums, before, cur.digit_values, n, k);
+            } else if (_mm512_test_epi8_mask(span, k.over_4) != 0) {
+                fold_list<3>(acc, sums, before, cur.digit_values, n, k);
             } else {
-                fold_list<2>(acc, sums, before, cur.digit_values, n);
+                fold_list<2>(acc, sums, before, cur.digit_values, n, k);
             }
         }
-        open = nullptr;
-        if (d >> 63 & next.digits & 1) {
-            open_digit = 63 - __builtin_clzll(starts);
-            open_negative = negative_starts >> open_digit & 1;
-            const bool signed_ =
-                open_digit > 0 ? cur.signs >> (open_digit - 1) & 1 : signs_before >> 63;
-            open = p + open_digit - signed_;
-        }
-        minus_before = cur.minus;
-        signs_before = cur.signs;
+        last_digits = d;
+        last_starts = starts;
+        last_negative_starts = negative_starts;
+        last_minus = cur.minus >> 63;
         before = cur.digit_values;
         cur = next;
     }
