@@ -26,11 +26,12 @@ inline __m512i bytes(int b) {
     return _mm512_set1_epi8(static_cast<char>(b));
 }
 
-// Byte constants of the window loop, made once per run of windows. Each
+// Constants of the window loop, made once per run of windows. Each
 // passes through an empty asm that may change it, so that the compiler
 // keeps it in a register instead of building it again in every window.
 struct loop_constants {
     __m512i below_64, zero_char, digit_bit, plain_bits, back_8, no_end, over_4, over_8, over_16;
+    __m512i wrap_from; // 32-bit lanes
 };
 
 inline __m512i opaque(__m512i v) {
@@ -39,9 +40,11 @@ inline __m512i opaque(__m512i v) {
 }
 
 inline loop_constants make_constants() {
-    return {opaque(bytes(64)),   opaque(bytes('0')),  opaque(bytes(1)),
-            opaque(bytes(3)),    opaque(bytes(8)),    opaque(bytes(127)),
-            opaque(bytes(0xfc)), opaque(bytes(0xf8)), opaque(bytes(0xf0))};
+    return {opaque(bytes(64)),   opaque(bytes('0')),
+            opaque(bytes(1)),    opaque(bytes(3)),
+            opaque(bytes(8)),    opaque(bytes(127)),
+            opaque(bytes(0xfc)), opaque(bytes(0xf8)),
+            opaque(bytes(0xf0)), opaque(_mm512_set1_epi32(static_cast<int>(kWrapThreshold)))};
 }
 
 struct avx512 {
@@ -185,13 +188,12 @@ inline __m512i convert(__m512i before, __m512i here, const number_list& n, int f
 }
 
 // Whether a value of the register may wrap s1: only 9 digits or more, or a
-// '-', can reach the threshold.
-template <int shift> inline bool may_wrap(__m512i v, std::uint32_t negative) {
+// '-', can reach the threshold. (In either layout the lanes not in use are
+// zero.)
+template <int shift>
+inline bool may_wrap(__m512i v, std::uint32_t negative, const loop_constants& k) {
     if (shift < 4 && negative == 0) return false;
-    if constexpr (shift == 2)
-        return _mm512_cmpge_epu32_mask(v, _mm512_set1_epi32(static_cast<int>(kWrapThreshold))) != 0;
-    else
-        return _mm512_cmpge_epu64_mask(v, _mm512_set1_epi64(kWrapThreshold)) != 0;
+    return _mm512_cmpge_epu32_mask(v, k.wrap_from) != 0;
 }
 
 // Adds a register of values whose place in the run starts at `place`.
@@ -222,7 +224,7 @@ void fold_list(avx512::pending& acc, adler_sums& sums, __m512i before, __m512i h
         avx512::flush(acc, sums);
     for (int first = 0; first < n.count; first += per_register) {
         const __m512i v = convert<shift>(before, here, n, first, k);
-        if (may_wrap<shift>(v, n.negative)) [[unlikely]] {
+        if (may_wrap<shift>(v, n.negative, k)) [[unlikely]] {
             // Such a value needs the true s1 before it: the rest one at a time.
             acc.count += static_cast<std::uint32_t>(first);
             avx512::flush(acc, sums);
