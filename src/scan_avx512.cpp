@@ -26,6 +26,12 @@ inline __m512i bytes(int b) {
     return _mm512_set1_epi8(static_cast<char>(b));
 }
 
+// For entries past a list's count every slot byte lies before the start
+// (slots reach at most 15 bytes back from the end), so their slots are
+// zero and so are their values.
+inline constexpr int kNoStart = 255;
+inline constexpr int kNoEnd = 127;
+
 // Constants of the window loop, made once per run of windows. Each
 // passes through an empty asm that may change it, so that the compiler
 // keeps it in a register instead of building it again in every window.
@@ -42,7 +48,7 @@ inline __m512i opaque(__m512i v) {
 inline loop_constants make_constants() {
     return {opaque(bytes(64)),   opaque(bytes('0')),
             opaque(bytes(1)),    opaque(bytes(3)),
-            opaque(bytes(8)),    opaque(bytes(127)),
+            opaque(bytes(8)),    opaque(bytes(kNoEnd)),
             opaque(bytes(0xfc)), opaque(bytes(0xf8)),
             opaque(bytes(0xf0)), opaque(_mm512_set1_epi32(static_cast<int>(kWrapThreshold)))};
 }
@@ -97,12 +103,6 @@ struct number_list {
     int count;
     std::uint32_t negative; // bit k: the k-th number follows a '-'
 };
-
-// For entries past a list's count every slot byte lies before the start
-// (slots reach at most 15 bytes back from the end), so their slots are
-// zero and so are their values.
-inline constexpr int kNoStart = 255;
-inline constexpr int kNoEnd = 127; // loop_constants::no_end
 
 // Where each byte of a gather reads: slots of 1 << shift bytes for numbers
 // first, first + 1, ...; slot byte k reads the byte slot - 1 - k before the
