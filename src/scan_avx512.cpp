@@ -231,8 +231,8 @@ void fold_list(avx512::pending& acc, adler_sums& sums, __m512i before, __m512i h
             for (; first < n.count; first += per_register) {
                 alignas(64) std::uint32_t lane[16];
                 _mm512_store_si512(lane, convert<shift>(before, here, n, first, k));
-                for (int k = 0; k < per_register && first + k < n.count; ++k)
-                    fold(sums, lane[shift == 2 ? k : 2 * k]);
+                for (int i = 0; i < per_register && first + i < n.count; ++i)
+                    fold(sums, lane[shift == 2 ? i : 2 * i]);
             }
             return;
         }
