@@ -1,13 +1,13 @@
 // The AVX-512 kernel (BW, VBMI and VBMI2): one register holds a window.
 //
-// Windows of 64 bytes follow each other at fixed steps, so that reading the
-// next one never waits on the work of the last. The numbers that end in a
-// window are converted side by side: where they start and end is compressed
-// into two lists, each number's digits are gathered from this window and the
-// one before (for a number that began there) into a slot of fixed width,
-// right-aligned and zero-filled, and multiply-adds turn slots into values.
-// A sign is taken in the window when a digit follows it; a '-' negates the
-// number's value modulo 2^32, as the conversion does.
+// Each window of 64 bytes is cut after its last white space, and the next
+// one starts there, so that no number runs from one window into the next.
+// The numbers before the cut are converted side by side: where they start
+// and end is compressed into two lists, each number's digits are gathered
+// into a slot of fixed width, right-aligned and zero-filled, and
+// multiply-adds turn slots into values. A sign is taken in the window when a
+// digit follows it; a '-' negates the number's value modulo 2^32, as the
+// conversion does.
 #include <immintrin.h>
 
 #include "scan_window.hpp"
@@ -26,17 +26,16 @@ inline __m512i bytes(int b) {
     return _mm512_set1_epi8(static_cast<char>(b));
 }
 
-// For entries past a list's count every slot byte lies before the start
-// (slots reach at most 15 bytes back from the end), so their slots are
-// zero and so are their values.
-inline constexpr int kNoStart = 255;
-inline constexpr int kNoEnd = 127;
+// For entries past a list's count (end 0, start kNoStart) every slot byte
+// lies before the start, so their slots are zero and so are their values.
+inline constexpr int kNoStart = 127;
 
 // Constants of the window loop, made once per run of windows. Each
 // passes through an empty asm that may change it, so that the compiler
 // keeps it in a register instead of building it again in every window.
 struct loop_constants {
-    __m512i below_64, zero_char, digit_bit, plain_bits, back_8, no_end, over_4, over_8, over_16;
+    __m512i below_64, space, zero_char, digit_bit, plain_bits, back_8, no_start, over_4, over_8,
+        over_16;
     __m512i wrap_from; // 32-bit lanes
 };
 
@@ -46,11 +45,17 @@ inline __m512i opaque(__m512i v) {
 }
 
 inline loop_constants make_constants() {
-    return {opaque(bytes(64)),   opaque(bytes('0')),
-            opaque(bytes(1)),    opaque(bytes(3)),
-            opaque(bytes(8)),    opaque(bytes(kNoEnd)),
-            opaque(bytes(0xfc)), opaque(bytes(0xf8)),
-            opaque(bytes(0xf0)), opaque(_mm512_set1_epi32(static_cast<int>(kWrapThreshold)))};
+    return {opaque(bytes(64)),
+            opaque(bytes(' ')),
+            opaque(bytes('0')),
+            opaque(bytes(1)),
+            opaque(bytes(3)),
+            opaque(bytes(8)),
+            opaque(bytes(kNoStart)),
+            opaque(bytes(0xfc)),
+            opaque(bytes(0xf8)),
+            opaque(bytes(0xf0)),
+            opaque(_mm512_set1_epi32(static_cast<int>(kWrapThreshold)))};
 }
 
 struct avx512 {
@@ -95,11 +100,10 @@ struct avx512 {
     }
 };
 
-// The two lists of one window's numbers. Positions count from the start of
-// the window before (0..63) through this one (64..127).
+// The two lists of one window's numbers, by position in the window.
 struct number_list {
     __m512i starts; // entries past count: kNoStart
-    __m512i ends;   // entries past count: kNoEnd
+    __m512i ends;   // entries past count: 0
     int count;
     std::uint32_t negative; // bit k: the k-th number follows a '-'
 };
@@ -107,7 +111,7 @@ struct number_list {
 // Where each byte of a gather reads: slots of 1 << shift bytes for numbers
 // first, first + 1, ...; slot byte k reads the byte slot - 1 - k before the
 // number's last digit, which is one of its digits when it is not before its
-// first.
+// first. Positions before the window are negative.
 struct slot_positions {
     __m512i pos;
     __m512i start;
@@ -124,19 +128,14 @@ template <int shift> inline slot_positions positions_of(const number_list& n, in
             _mm512_permutexvar_epi8(which, n.starts)};
 }
 
-// The digit values at the positions, zero where one is before its start,
-// from this window and the one before.
-inline __m512i gather(const slot_positions& at, __m512i before, __m512i here) {
-    return _mm512_maskz_permutex2var_epi8(_mm512_cmpge_epu8_mask(at.pos, at.start), before, at.pos,
-                                          here);
+// The digit values at the positions, zero where one is before its start.
+inline __m512i gather(const slot_positions& at, __m512i here) {
+    return _mm512_maskz_permutexvar_epi8(_mm512_cmpge_epi8_mask(at.pos, at.start), at.pos, here);
 }
 
 // The same for the 8 bytes before each 8-byte slot.
-inline __m512i gather_8_before(const slot_positions& at, __m512i before, __m512i here,
-                               const loop_constants& k) {
-    const __m512i pos = _mm512_sub_epi8(at.pos, k.back_8);
-    const __mmask64 mine = _mm512_cmpge_epu8_mask(pos, at.start);
-    return _mm512_maskz_permutex2var_epi8(mine, before, pos, here);
+inline __m512i gather_8_before(const slot_positions& at, __m512i here, const loop_constants& k) {
+    return gather({_mm512_sub_epi8(at.pos, k.back_8), at.start}, here);
 }
 
 // Adjacent digits, then adjacent pairs: 32-bit lanes of 4-digit groups.
@@ -153,10 +152,9 @@ template <int shift> inline constexpr int kPerRegister = shift == 2 ? 16 : 8;
 // The values of numbers first, first + 1, ... modulo 2^32, negated after a
 // '-'; lanes past the list's count are zero.
 template <int shift>
-inline __m512i convert(__m512i before, __m512i here, const number_list& n, int first,
-                       const loop_constants& k) {
+inline __m512i convert(__m512i here, const number_list& n, int first, const loop_constants& k) {
     const slot_positions at = positions_of < shift == 2 ? 2 : 3 > (n, first);
-    const __m512i low = groups_of_4(gather(at, before, here));
+    const __m512i low = groups_of_4(gather(at, here));
     __m512i v;
     if constexpr (shift == 2) {
         v = low;
@@ -169,7 +167,7 @@ inline __m512i convert(__m512i before, __m512i here, const number_list& n, int f
         // places; both halves' groups side by side as 16-bit words give
         // [low 8 digits, high 8 digits] of two numbers in each 128 bits,
         // each number then high * 10^8 + low, exact in 64 bits.
-        const __m512i high = groups_of_4(gather_8_before(at, before, here, k));
+        const __m512i high = groups_of_4(gather_8_before(at, here, k));
         const __m512i halves =
             _mm512_madd_epi16(_mm512_packus_epi32(low, high), _mm512_set1_epi32(0x00012710));
         const __m512i paired =
@@ -217,20 +215,20 @@ template <int shift> inline void accumulate(avx512::pending& acc, __m512i v, std
 }
 
 template <int shift>
-void fold_list(avx512::pending& acc, adler_sums& sums, __m512i before, __m512i here,
-               const number_list& n, const loop_constants& k) {
+void fold_list(avx512::pending& acc, adler_sums& sums, __m512i here, const number_list& n,
+               const loop_constants& k) {
     constexpr int per_register = kPerRegister<shift>;
     if (acc.count + static_cast<std::uint32_t>(n.count) > avx512::kMaxPending)
         avx512::flush(acc, sums);
     for (int first = 0; first < n.count; first += per_register) {
-        const __m512i v = convert<shift>(before, here, n, first, k);
+        const __m512i v = convert<shift>(here, n, first, k);
         if (may_wrap<shift>(v, n.negative, k)) [[unlikely]] {
             // Such a value needs the true s1 before it: the rest one at a time.
             acc.count += static_cast<std::uint32_t>(first);
             avx512::flush(acc, sums);
             for (; first < n.count; first += per_register) {
                 alignas(64) std::uint32_t lane[16];
-                _mm512_store_si512(lane, convert<shift>(before, here, n, first, k));
+                _mm512_store_si512(lane, convert<shift>(here, n, first, k));
                 for (int i = 0; i < per_register && first + i < n.count; ++i)
                     fold(sums, lane[shift == 2 ? i : 2 * i]);
             }
@@ -254,6 +252,7 @@ struct window {
     std::uint64_t others; // neither digit, white space nor sign
     std::uint64_t signs;
     std::uint64_t minus;
+    std::uint64_t low; // bytes up to ' ': white space, or a byte that stops the reading
 };
 
 // What each byte below 64 is, by its value: bit 0 a digit, bit 1 white
@@ -267,7 +266,8 @@ inline window look(const unsigned char* p, const loop_constants& k) {
     const __m512i v = _mm512_loadu_si512(p);
     const __m512i c =
         _mm512_maskz_permutexvar_epi8(_mm512_cmplt_epu8_mask(v, k.below_64), v, byte_classes());
-    window w{_mm512_sub_epi8(v, k.zero_char), _mm512_test_epi8_mask(c, k.digit_bit), 0, 0, 0};
+    window w{_mm512_sub_epi8(v, k.zero_char),   _mm512_test_epi8_mask(c, k.digit_bit), 0, 0, 0,
+             _mm512_cmple_epu8_mask(v, k.space)};
     // Most windows hold only digits and white space.
     if (_mm512_test_epi8_mask(c, k.plain_bits) != ~std::uint64_t{0}) {
         w.others = _mm512_testn_epi8_mask(c, bytes(7));
@@ -277,76 +277,49 @@ inline window look(const unsigned char* p, const loop_constants& k) {
     return w;
 }
 
-// Converts windows from p, which follows white space or starts the scan,
-// while a full window after the current one is there to look ahead into.
+// Converts windows from p, which follows white space or starts the scan.
 handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char* p,
                      const unsigned char* end) {
-    const unsigned char* const begin = p;
     const loop_constants k = make_constants();
-    const __m512i positions = _mm512_add_epi8(iota(), bytes(64));
-    __m512i before = _mm512_setzero_si512();
-    // Of the window before: its digits, where its numbers began, which of
-    // them follow a '-', and whether its last byte is a '-'.
-    std::uint64_t last_digits = 0, last_starts = 0, last_negative_starts = 0, last_minus = 0;
-    window cur = look(p, k);
-    for (;; p += kWindow) {
-        const std::uint64_t d = cur.digits;
-        // 1 when a number runs on from the window before; it began at the
-        // last start there.
-        const std::uint64_t open = last_digits >> 63 & d & 1;
-        const int open_start = 63 - static_cast<int>(_lzcnt_u64(last_starts));
-        // The byte loop takes over from the number still open, or from the
-        // first byte of this window, with the sign before it if there is
-        // one (p follows white space, so nothing before `begin` belongs).
-        auto from = [&] {
-            const unsigned char* q = open ? p - kWindow + open_start : p;
-            return q - (q > begin && is_sign(q[-1]));
-        };
-        if (end - p < 2 * kWindow) return {from(), from()};
-        const window next = look(p + kWindow, k);
-        const std::uint64_t ends = d & ~(d >> 1 | next.digits << 63);
-        const std::uint64_t starts = d & ~(d << 1 | open);
+    const __m512i positions = iota();
+    for (;;) {
+        if (end - p < kWindow) return {p, p};
+        const window cur = look(p, k);
+        // The cut: after the last white space (a byte below it that stops
+        // the reading is found below, among the others). The next window
+        // waits on it, the price of never carrying a number.
+        if (cur.low == 0) return {p, p + kWindow}; // a long number or a stray byte
+        const unsigned take = kWindow - static_cast<unsigned>(_lzcnt_u64(cur.low));
+        const std::uint64_t d = _bzhi_u64(cur.digits, take);
+        const std::uint64_t ends = d & ~(d >> 1);
+        const std::uint64_t starts = d & ~(d << 1);
         std::uint64_t negative_starts = 0;
-        if ((cur.others | cur.signs | last_minus) != 0) [[unlikely]] {
+        if (_bzhi_u64(cur.others | cur.signs, take) != 0) [[unlikely]] {
             // Each sign must have a digit right after it.
-            const std::uint64_t bad_sign = cur.signs & ~(d >> 1 | next.digits << 63);
-            if ((cur.others | bad_sign) != 0) return {from(), p + kWindow};
-            negative_starts = starts & (cur.minus << 1 | last_minus);
+            const std::uint64_t bad = cur.others | (cur.signs & ~(d >> 1));
+            if (_bzhi_u64(bad, take) != 0) return {p, p + take};
+            negative_starts = starts & cur.minus << 1;
         }
-        if (ends == 0) {
-            if (d == ~std::uint64_t{0}) return {from(), p + kWindow}; // all digits
-        } else {
+        if (ends != 0) {
             number_list n;
             n.count = static_cast<int>(_mm_popcnt_u64(ends));
-            // The open number's start (0..63) stands first in the list; a
-            // number that runs on into the next window is left out.
-            const std::uint64_t listed_starts =
-                _bzhi_u64(starts | open, 64 - static_cast<unsigned>(_lzcnt_u64(ends)));
-            n.ends = _mm512_mask_compress_epi8(k.no_end, ends, positions);
-            n.starts = _mm512_mask_compress_epi8(bytes(kNoStart), listed_starts, positions);
-            n.starts = _mm512_mask_mov_epi8(n.starts, open, bytes(open_start));
-            n.negative = 0;
-            if ((negative_starts | last_negative_starts) != 0) [[unlikely]]
-                n.negative =
-                    static_cast<std::uint32_t>(_pext_u64(negative_starts, listed_starts) |
-                                               (last_negative_starts >> (open_start & 63) & open));
+            n.ends = _mm512_maskz_compress_epi8(ends, positions);
+            n.starts = _mm512_mask_compress_epi8(k.no_start, starts, positions);
+            n.negative = negative_starts == 0
+                             ? 0
+                             : static_cast<std::uint32_t>(_pext_u64(negative_starts, starts));
             const __m512i span = _mm512_subs_epu8(n.ends, n.starts); // digits - 1
             if (_mm512_test_epi8_mask(span, k.over_8) != 0) {
                 if (_mm512_test_epi8_mask(span, k.over_16) != 0)
-                    return {from(), p + kWindow}; // more than 16 digits
-                fold_list<4>(acc, sums, before, cur.digit_values, n, k);
+                    return {p, p + take}; // more than 16 digits
+                fold_list<4>(acc, sums, cur.digit_values, n, k);
             } else if (_mm512_test_epi8_mask(span, k.over_4) != 0) {
-                fold_list<3>(acc, sums, before, cur.digit_values, n, k);
+                fold_list<3>(acc, sums, cur.digit_values, n, k);
             } else {
-                fold_list<2>(acc, sums, before, cur.digit_values, n, k);
+                fold_list<2>(acc, sums, cur.digit_values, n, k);
             }
         }
-        last_digits = d;
-        last_starts = starts;
-        last_negative_starts = negative_starts;
-        last_minus = cur.minus >> 63;
-        before = cur.digit_values;
-        cur = next;
+        p += take;
     }
 }
 
@@ -356,7 +329,7 @@ bool scan_avx512(scan_state& st, const unsigned char* p, const unsigned char* en
     avx512::pending acc{};
     for (;;) {
         if (st.tok.at != phase::between && finish_number<avx512>(st, p, end)) return true;
-        if (end - p < 2 * kWindow) return scan_scalar(st, p, end);
+        if (end - p < kWindow) return scan_scalar(st, p, end);
         const handover h = run_windows(acc, st.sums, p, end);
         avx512::flush(acc, st.sums);
         if (h.to == h.from) // too near the end for another window

@@ -83,6 +83,9 @@ const scan_case kCases[] = {
      repeat_values({4294967295u, 2, 4294966996u, 4, 4294967291u, 0}, 14), false},
     {"windows_then_a_stop", repeat("11 22 33 ", 20) + "x 44", repeat_values({11, 22, 33}, 20),
      true},
+    // a control byte sorts below ' ', where a window may be cut, yet stops the reading
+    {"windows_then_a_control_byte", repeat("11 22 33 ", 20) + "\x01" + "44 55",
+     repeat_values({11, 22, 33}, 20), true},
     // a signed number open across the first two windows, near the end
     {"signed_run_open_near_end",
      std::string(1, '-') + std::string(70, '1') + std::string(60, ' '),
