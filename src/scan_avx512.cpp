@@ -2,10 +2,11 @@
 //
 // Each window of 64 bytes is cut after its last white space, and the next
 // one starts there, so that no number runs from one window into the next.
-// The numbers before the cut are converted side by side: where they start
-// and end is compressed into two lists, each number's digits are gathered
-// into a slot of fixed width, right-aligned and zero-filled, and
-// multiply-adds turn slots into values. A sign is taken in the window when a
+// The numbers before the cut are converted side by side: where they end is
+// compressed into a list, each number's digits are gathered into a slot of
+// fixed width, right-aligned and zero-filled (what lies between the end of
+// the number before and its first digit is not a digit, and reads as zero),
+// and multiply-adds turn slots into values. A sign is taken in the window when a
 // digit follows it; a '-' negates the number's value modulo 2^32, as the
 // conversion does.
 #include <immintrin.h>
@@ -26,16 +27,11 @@ inline __m512i bytes(int b) {
     return _mm512_set1_epi8(static_cast<char>(b));
 }
 
-// For entries past a list's count (end 0, start kNoStart) every slot byte
-// lies before the start, so their slots are zero and so are their values.
-inline constexpr int kNoStart = 127;
-
 // Constants of the window loop, made once per run of windows. Each
 // passes through an empty asm that may change it, so that the compiler
 // keeps it in a register instead of building it again in every window.
 struct loop_constants {
-    __m512i below_64, space, zero_char, digit_bit, plain_bits, back_8, no_start, over_4, over_8,
-        over_16;
+    __m512i below_64, space, zero_char, digit_bit, plain_bits, back_8;
     __m512i wrap_from; // 32-bit lanes
 };
 
@@ -51,10 +47,6 @@ inline loop_constants make_constants() {
             opaque(bytes(1)),
             opaque(bytes(3)),
             opaque(bytes(8)),
-            opaque(bytes(kNoStart)),
-            opaque(bytes(0xfc)),
-            opaque(bytes(0xf8)),
-            opaque(bytes(0xf0)),
             opaque(_mm512_set1_epi32(static_cast<int>(kWrapThreshold)))};
 }
 
@@ -100,21 +92,22 @@ struct avx512 {
     }
 };
 
-// The two lists of one window's numbers, by position in the window.
+// The list of one window's numbers: where each ends in the window, and -1
+// past the count (so that the number before the first ends at -1, and the
+// slots of entries past the count lie before the end of the entry before).
 struct number_list {
-    __m512i starts; // entries past count: kNoStart
-    __m512i ends;   // entries past count: 0
+    __m512i ends;
     int count;
     std::uint32_t negative; // bit k: the k-th number follows a '-'
 };
 
 // Where each byte of a gather reads: slots of 1 << shift bytes for numbers
 // first, first + 1, ...; slot byte k reads the byte slot - 1 - k before the
-// number's last digit, which is one of its digits when it is not before its
-// first. Positions before the window are negative.
+// number's last digit, and is kept when that is after the end of the number
+// before. Positions before the window are negative.
 struct slot_positions {
     __m512i pos;
-    __m512i start;
+    __m512i after; // the end of the number before
 };
 
 template <int shift> inline slot_positions positions_of(const number_list& n, int first) {
@@ -124,18 +117,19 @@ template <int shift> inline slot_positions positions_of(const number_list& n, in
         _mm512_and_si512(_mm512_srli_epi16(j, shift), bytes(63 >> shift)), bytes(first));
     const __m512i in_slot = _mm512_and_si512(j, bytes(slot - 1));
     const __m512i e = _mm512_permutexvar_epi8(which, n.ends);
+    // Entry first - 1 for first = 0 is entry 63, never in use.
     return {_mm512_add_epi8(_mm512_sub_epi8(e, bytes(slot - 1)), in_slot),
-            _mm512_permutexvar_epi8(which, n.starts)};
+            _mm512_permutexvar_epi8(_mm512_sub_epi8(which, bytes(1)), n.ends)};
 }
 
-// The digit values at the positions, zero where one is before its start.
+// The digit values at the positions, zero where one is not after `after`.
 inline __m512i gather(const slot_positions& at, __m512i here) {
-    return _mm512_maskz_permutexvar_epi8(_mm512_cmpge_epi8_mask(at.pos, at.start), at.pos, here);
+    return _mm512_maskz_permutexvar_epi8(_mm512_cmpgt_epi8_mask(at.pos, at.after), at.pos, here);
 }
 
 // The same for the 8 bytes before each 8-byte slot.
 inline __m512i gather_8_before(const slot_positions& at, __m512i here, const loop_constants& k) {
-    return gather({_mm512_sub_epi8(at.pos, k.back_8), at.start}, here);
+    return gather({_mm512_sub_epi8(at.pos, k.back_8), at.after}, here);
 }
 
 // Adjacent digits, then adjacent pairs: 32-bit lanes of 4-digit groups.
@@ -247,7 +241,7 @@ struct handover {
 
 // One window, classified: bit i of each mask for byte i.
 struct window {
-    __m512i digit_values; // byte - '0'
+    __m512i digit_values; // byte - '0' for digits, 0 for the rest
     std::uint64_t digits;
     std::uint64_t others; // neither digit, white space nor sign
     std::uint64_t signs;
@@ -266,7 +260,12 @@ inline window look(const unsigned char* p, const loop_constants& k) {
     const __m512i v = _mm512_loadu_si512(p);
     const __m512i c =
         _mm512_maskz_permutexvar_epi8(_mm512_cmplt_epu8_mask(v, k.below_64), v, byte_classes());
-    window w{_mm512_sub_epi8(v, k.zero_char),   _mm512_test_epi8_mask(c, k.digit_bit), 0, 0, 0,
+    const std::uint64_t digits = _mm512_test_epi8_mask(c, k.digit_bit);
+    window w{_mm512_maskz_sub_epi8(digits, v, k.zero_char),
+             digits,
+             0,
+             0,
+             0,
              _mm512_cmple_epu8_mask(v, k.space)};
     // Most windows hold only digits and white space.
     if (_mm512_test_epi8_mask(c, k.plain_bits) != ~std::uint64_t{0}) {
@@ -303,20 +302,22 @@ handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char
         if (ends != 0) {
             number_list n;
             n.count = static_cast<int>(_mm_popcnt_u64(ends));
-            n.ends = _mm512_maskz_compress_epi8(ends, positions);
-            n.starts = _mm512_mask_compress_epi8(k.no_start, starts, positions);
+            n.ends = _mm512_mask_compress_epi8(_mm512_set1_epi8(-1), ends, positions);
             n.negative = negative_starts == 0
                              ? 0
                              : static_cast<std::uint32_t>(_pext_u64(negative_starts, starts));
-            const __m512i span = _mm512_subs_epu8(n.ends, n.starts); // digits - 1
-            if (_mm512_test_epi8_mask(span, k.over_8) != 0) {
-                if (_mm512_test_epi8_mask(span, k.over_16) != 0)
-                    return {p, p + take}; // more than 16 digits
-                fold_list<4>(acc, sums, cur.digit_values, n, k);
-            } else if (_mm512_test_epi8_mask(span, k.over_4) != 0) {
-                fold_list<3>(acc, sums, cur.digit_values, n, k);
-            } else {
+            switch (longest_run(d)) {
+            case width::up_to_4:
                 fold_list<2>(acc, sums, cur.digit_values, n, k);
+                break;
+            case width::up_to_8:
+                fold_list<3>(acc, sums, cur.digit_values, n, k);
+                break;
+            case width::up_to_16:
+                fold_list<4>(acc, sums, cur.digit_values, n, k);
+                break;
+            case width::longer:
+                return {p, p + take};
             }
         }
         p += take;
