@@ -141,22 +141,32 @@ inline __m512i groups_of_4(__m512i slots) {
 // The two layouts of a register of values. Numbers of up to 4 digits: one in
 // each 32-bit lane, 16 to a register (dense). Longer ones: one in the low
 // half of each 64-bit lane, the high half zero, 8 to a register (sparse).
-template <int shift> inline constexpr int kPerRegister = shift == 2 ? 16 : 8;
+template <int digits> inline constexpr int kPerRegister = digits == 4 ? 16 : 8;
 
 // The values of numbers first, first + 1, ... modulo 2^32, negated after a
 // '-'; lanes past the list's count are zero.
-template <int shift>
+template <int digits>
 inline __m512i convert(__m512i here, const number_list& n, int first, const loop_constants& k) {
-    const slot_positions at = positions_of < shift == 2 ? 2 : 3 > (n, first);
+    const slot_positions at = positions_of < digits == 4 ? 2 : 3 > (n, first);
     const __m512i low = groups_of_4(gather(at, here));
     __m512i v;
-    if constexpr (shift == 2) {
+    if constexpr (digits == 4) {
         v = low;
-    } else if constexpr (shift == 3) {
-        // high group * 10^4 + low group
+    } else {
+        // high group * 10^4 + low group: the last 8 digits
         v = _mm512_add_epi64(_mm512_mul_epu32(low, _mm512_set1_epi64(10000)),
                              _mm512_srli_epi64(low, 32));
-    } else {
+    }
+    if constexpr (digits == 10) {
+        // The 2 digits before those, in the last two bytes of a second gather
+        // from the same places (the bytes before them are not the number's):
+        // 10 * d + d in the top 16 bits of each slot.
+        const __m512i pairs =
+            _mm512_maddubs_epi16(gather_8_before(at, here, k), _mm512_set1_epi16(0x010a));
+        v = _mm512_add_epi64(
+            v, _mm512_mul_epu32(_mm512_srli_epi64(pairs, 48), _mm512_set1_epi64(100000000)));
+        v = _mm512_and_si512(v, _mm512_set1_epi64(0xffffffff));
+    } else if constexpr (digits == 16) {
         // The 8 digits before those, in a second gather from the same
         // places; both halves' groups side by side as 16-bit words give
         // [low 8 digits, high 8 digits] of two numbers in each 128 bits,
@@ -172,8 +182,8 @@ inline __m512i convert(__m512i here, const number_list& n, int first, const loop
     }
     const std::uint32_t negative = n.negative >> first;
     if (negative != 0) {
-        const __mmask16 lanes = shift == 2 ? static_cast<__mmask16>(negative)
-                                           : static_cast<__mmask16>(_pdep_u32(negative, 0x5555));
+        const __mmask16 lanes = digits == 4 ? static_cast<__mmask16>(negative)
+                                            : static_cast<__mmask16>(_pdep_u32(negative, 0x5555));
         v = _mm512_mask_sub_epi32(v, lanes, _mm512_setzero_si512(), v);
     }
     return v;
@@ -182,15 +192,15 @@ inline __m512i convert(__m512i here, const number_list& n, int first, const loop
 // Whether a value of the register may wrap s1: only 9 digits or more, or a
 // '-', can reach the threshold. (In either layout the lanes not in use are
 // zero.)
-template <int shift>
+template <int digits>
 inline bool may_wrap(__m512i v, std::uint32_t negative, const loop_constants& k) {
-    if (shift < 4 && negative == 0) return false;
+    if (digits <= 8 && negative == 0) return false;
     return _mm512_cmpge_epu32_mask(v, k.wrap_from) != 0;
 }
 
 // Adds a register of values whose place in the run starts at `place`.
-template <int shift> inline void accumulate(avx512::pending& acc, __m512i v, std::uint32_t place) {
-    if constexpr (shift == 2) {
+template <int digits> inline void accumulate(avx512::pending& acc, __m512i v, std::uint32_t place) {
+    if constexpr (digits == 4) {
         const __m512i index = _mm512_add_epi32(
             _mm512_set1_epi32(static_cast<int>(place)),
             _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0));
@@ -208,27 +218,27 @@ template <int shift> inline void accumulate(avx512::pending& acc, __m512i v, std
     }
 }
 
-template <int shift>
+template <int digits>
 void fold_list(avx512::pending& acc, adler_sums& sums, __m512i here, const number_list& n,
                const loop_constants& k) {
-    constexpr int per_register = kPerRegister<shift>;
+    constexpr int per_register = kPerRegister<digits>;
     if (acc.count + static_cast<std::uint32_t>(n.count) > avx512::kMaxPending)
         avx512::flush(acc, sums);
     for (int first = 0; first < n.count; first += per_register) {
-        const __m512i v = convert<shift>(here, n, first, k);
-        if (may_wrap<shift>(v, n.negative, k)) [[unlikely]] {
+        const __m512i v = convert<digits>(here, n, first, k);
+        if (may_wrap<digits>(v, n.negative, k)) [[unlikely]] {
             // Such a value needs the true s1 before it: the rest one at a time.
             acc.count += static_cast<std::uint32_t>(first);
             avx512::flush(acc, sums);
             for (; first < n.count; first += per_register) {
                 alignas(64) std::uint32_t lane[16];
-                _mm512_store_si512(lane, convert<shift>(here, n, first, k));
+                _mm512_store_si512(lane, convert<digits>(here, n, first, k));
                 for (int i = 0; i < per_register && first + i < n.count; ++i)
-                    fold(sums, lane[shift == 2 ? i : 2 * i]);
+                    fold(sums, lane[digits == 4 ? i : 2 * i]);
             }
             return;
         }
-        accumulate<shift>(acc, v, acc.count + static_cast<std::uint32_t>(first));
+        accumulate<digits>(acc, v, acc.count + static_cast<std::uint32_t>(first));
     }
     acc.count += static_cast<std::uint32_t>(n.count);
 }
@@ -276,6 +286,12 @@ inline window look(const unsigned char* p, const loop_constants& k) {
     return w;
 }
 
+// Whether no 11 bytes in a row are digits: every number fits 32 bits' 10.
+inline bool no_run_of_11(std::uint64_t d) {
+    const std::uint64_t r2 = d & d >> 1, r4 = r2 & r2 >> 2, r8 = r4 & r4 >> 4;
+    return (r8 & r2 >> 8 & d >> 10) == 0;
+}
+
 // Converts windows from p, which follows white space or starts the scan.
 handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char* p,
                      const unsigned char* end) {
@@ -308,13 +324,16 @@ handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char
                              : static_cast<std::uint32_t>(_pext_u64(negative_starts, starts));
             switch (longest_run(d)) {
             case width::up_to_4:
-                fold_list<2>(acc, sums, cur.digit_values, n, k);
+                fold_list<4>(acc, sums, cur.digit_values, n, k);
                 break;
             case width::up_to_8:
-                fold_list<3>(acc, sums, cur.digit_values, n, k);
+                fold_list<8>(acc, sums, cur.digit_values, n, k);
                 break;
             case width::up_to_16:
-                fold_list<4>(acc, sums, cur.digit_values, n, k);
+                if (no_run_of_11(d))
+                    fold_list<10>(acc, sums, cur.digit_values, n, k);
+                else
+                    fold_list<16>(acc, sums, cur.digit_values, n, k);
                 break;
             case width::longer:
                 return {p, p + take};

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "kernels.hpp"
 #include "model.hpp"
 
@@ -77,6 +81,8 @@ const scan_case kCases[] = {
      repeat_values({12345678, 9, 87654321}, 12), false},
     {"windows_of_10_digits", repeat("1 2 3 4 5 1000000002 4294967295\n", 8),
      repeat_values({1, 2, 3, 4, 5, 1000000002, 4294967295u}, 8), false},
+    {"windows_of_10_digits_past_32_bits", repeat("9999999999 4294967296 1000000000\n", 6),
+     repeat_values({1410065407u, 0, 1000000000u}, 6), false},
     {"windows_of_16_digits", repeat("9999999999999999 0000000000000001 ", 6),
      repeat_values({static_cast<std::uint32_t>(9999999999999999ull), 1}, 6), false},
     {"windows_with_signs", repeat("-1 +2 -300 4-5 -0 ", 14),
@@ -142,17 +148,22 @@ TEST(ScanLongRuns, ZerosAndOverflowAcrossManyPieces) {
 namespace {
 
 // More numbers in one span than a kernel may hold back before folding, each
-// the largest of its width (the largest that cannot wrap, the largest of 8
-// and of 4 digits), so that any deferred sum at its limit shows.
+// the largest of its width (the largest value that cannot wrap, written with
+// 10 and with 16 digits; the largest of 8 and of 4 digits), so that any
+// deferred sum at its limit shows.
 TEST(ScanLongSpans, LargestValuesPastEveryLimit) {
-    for (std::uint32_t v : {4294901775u, 99999999u, 9999u}) {
+    const std::pair<const char*, std::uint32_t> largest[] = {{"4294901775", 4294901775u},
+                                                             {"9999998125015055", 4294901775u},
+                                                             {"99999999", 99999999u},
+                                                             {"9999", 9999u}};
+    for (const auto& [number, v] : largest) {
         const int count = 100'000;
-        const std::string text = repeat(std::to_string(v) + ' ', count);
+        const std::string text = repeat(std::string(number) + ' ', count);
         const std::vector<std::uint32_t> values(count, v);
         for (const auto& k : all_kernels()) {
             SCOPED_TRACE(k.name);
             EXPECT_EQ(scan_pieces(k.scan, text), (scan_outcome{model_checksum(values), false}))
-                << "value " << v;
+                << number;
         }
     }
 }
