@@ -138,26 +138,84 @@ inline __m512i groups_of_4(__m512i slots) {
     return _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00010064));
 }
 
+// How a window's numbers are gathered, by the longest of them.
+enum class slots {
+    four,       // 4-byte slots
+    eight,      // 8-byte slots
+    ten,        // 8-byte slots, and the 2 digits before them from a second gather
+    ten_packed, // up to kPackedCount numbers in one gather (kPackedLayout)
+    sixteen,    // 8-byte slots, and the 8 digits before them from a second gather
+};
+
 // The two layouts of a register of values. Numbers of up to 4 digits: one in
 // each 32-bit lane, 16 to a register (dense). Longer ones: one in the low
 // half of each 64-bit lane, the high half zero, 8 to a register (sparse).
-template <int digits> inline constexpr int kPerRegister = digits == 4 ? 16 : 8;
+template <slots s> inline constexpr int kPerRegister = s == slots::four ? 16 : 8;
 
-// The values of numbers first, first + 1, ... modulo 2^32, negated after a
-// '-'; lanes past the list's count are zero.
-template <int digits>
-inline __m512i convert(__m512i here, const number_list& n, int first, const loop_constants& k) {
-    const slot_positions at = positions_of < digits == 4 ? 2 : 3 > (n, first);
+// Up to 6 numbers of up to 10 digits fit one gather: number k's last 8 digits
+// in bytes 8k..8k+7, the 2 before them in bytes 48 + 2k and 49 + 2k. Bytes
+// 60..63 read entry 62, never in use (a window holds at most 32 numbers).
+inline constexpr int kPackedCount = 6;
+
+struct packed_layout {
+    alignas(64) unsigned char which[64];  // the entry each byte reads
+    alignas(64) unsigned char before[64]; // the entry before that one
+    alignas(64) signed char offset[64];   // from that entry's last digit
+};
+
+inline constexpr packed_layout kPackedLayout = [] {
+    packed_layout t{};
+    for (int j = 0; j < 64; ++j) {
+        int which = 62, offset = 0;
+        if (j < 48) {
+            which = j / 8;
+            offset = j % 8 - 7;
+        } else if (j < 60) {
+            which = (j - 48) / 2;
+            offset = (j - 48) % 2 - 9;
+        }
+        t.which[j] = static_cast<unsigned char>(which);
+        t.before[j] = static_cast<unsigned char>((which + 63) % 64);
+        t.offset[j] = static_cast<signed char>(offset);
+    }
+    return t;
+}();
+
+// The values of a list of up to kPackedCount numbers of up to 10 digits,
+// exact, in the sparse layout.
+inline __m512i convert_packed(__m512i here, const number_list& n) {
+    const slot_positions at{
+        _mm512_add_epi8(_mm512_permutexvar_epi8(_mm512_load_si512(kPackedLayout.which), n.ends),
+                        _mm512_load_si512(kPackedLayout.offset)),
+        _mm512_permutexvar_epi8(_mm512_load_si512(kPackedLayout.before), n.ends)};
+    const __m512i pairs = _mm512_maddubs_epi16(gather(at, here), _mm512_set1_epi16(0x010a));
+    const __m512i groups = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00010064));
+    // the last 8 digits: high group * 10^4 + low group
+    const __m512i low = _mm512_add_epi64(_mm512_mul_epu32(groups, _mm512_set1_epi64(10000)),
+                                         _mm512_srli_epi64(groups, 32));
+    // Pair 24 + k (number k's first 2 digits) to the bottom of 64-bit lane k.
+    const __m512i high = _mm512_maskz_permutexvar_epi16(
+        0x111111, _mm512_set_epi64(0, 0, 29, 28, 27, 26, 25, 24), pairs);
+    return _mm512_maskz_add_epi64((1u << kPackedCount) - 1,
+                                  _mm512_mul_epu32(high, _mm512_set1_epi64(100000000)), low);
+}
+
+// The values of numbers first, first + 1, ... gathered into slots, exact in
+// the sparse layout, modulo 2^32 in the dense one.
+template <slots s>
+inline __m512i convert_slots(__m512i here, const number_list& n, int first,
+                             const loop_constants& k) {
+    const slot_positions at = positions_of < s == slots::four ? 2 : 3 > (n, first);
     const __m512i low = groups_of_4(gather(at, here));
     __m512i v;
-    if constexpr (digits == 4) {
+    if constexpr (s == slots::four) {
         v = low;
     } else {
         // high group * 10^4 + low group: the last 8 digits
         v = _mm512_add_epi64(_mm512_mul_epu32(low, _mm512_set1_epi64(10000)),
                              _mm512_srli_epi64(low, 32));
     }
-    if constexpr (digits == 10) {
+    if constexpr (s == slots::ten) {
         // The 2 digits before those, in the last two bytes of a second gather
         // from the same places (the bytes before them are not the number's):
         // 10 * d + d in the top 16 bits of each slot.
@@ -165,8 +223,7 @@ inline __m512i convert(__m512i here, const number_list& n, int first, const loop
             _mm512_maddubs_epi16(gather_8_before(at, here, k), _mm512_set1_epi16(0x010a));
         v = _mm512_add_epi64(
             v, _mm512_mul_epu32(_mm512_srli_epi64(pairs, 48), _mm512_set1_epi64(100000000)));
-        v = _mm512_and_si512(v, _mm512_set1_epi64(0xffffffff));
-    } else if constexpr (digits == 16) {
+    } else if constexpr (s == slots::sixteen) {
         // The 8 digits before those, in a second gather from the same
         // places; both halves' groups side by side as 16-bit words give
         // [low 8 digits, high 8 digits] of two numbers in each 128 bits,
@@ -178,12 +235,26 @@ inline __m512i convert(__m512i here, const number_list& n, int first, const loop
             _mm512_shuffle_epi32(halves, static_cast<_MM_PERM_ENUM>(_MM_SHUFFLE(1, 3, 0, 2)));
         v = _mm512_add_epi64(_mm512_mul_epu32(paired, _mm512_set1_epi64(100000000)),
                              _mm512_srli_epi64(paired, 32));
-        v = _mm512_and_si512(v, _mm512_set1_epi64(0xffffffff));
     }
+    return v;
+}
+
+// The values of numbers first, first + 1, ... modulo 2^32, negated after a
+// '-'; lanes past the list's count are zero.
+template <slots s>
+inline __m512i convert(__m512i here, const number_list& n, int first, const loop_constants& k) {
+    __m512i v;
+    if constexpr (s == slots::ten_packed)
+        v = convert_packed(here, n); // first is 0: a single register
+    else
+        v = convert_slots<s>(here, n, first, k);
+    if constexpr (s == slots::ten || s == slots::ten_packed || s == slots::sixteen)
+        v = _mm512_and_si512(v, _mm512_set1_epi64(0xffffffff));
     const std::uint32_t negative = n.negative >> first;
     if (negative != 0) {
-        const __mmask16 lanes = digits == 4 ? static_cast<__mmask16>(negative)
-                                            : static_cast<__mmask16>(_pdep_u32(negative, 0x5555));
+        const __mmask16 lanes = s == slots::four
+                                    ? static_cast<__mmask16>(negative)
+                                    : static_cast<__mmask16>(_pdep_u32(negative, 0x5555));
         v = _mm512_mask_sub_epi32(v, lanes, _mm512_setzero_si512(), v);
     }
     return v;
@@ -192,15 +263,15 @@ inline __m512i convert(__m512i here, const number_list& n, int first, const loop
 // Whether a value of the register may wrap s1: only 9 digits or more, or a
 // '-', can reach the threshold. (In either layout the lanes not in use are
 // zero.)
-template <int digits>
+template <slots s>
 inline bool may_wrap(__m512i v, std::uint32_t negative, const loop_constants& k) {
-    if (digits <= 8 && negative == 0) return false;
+    if ((s == slots::four || s == slots::eight) && negative == 0) return false;
     return _mm512_cmpge_epu32_mask(v, k.wrap_from) != 0;
 }
 
 // Adds a register of values whose place in the run starts at `place`.
-template <int digits> inline void accumulate(avx512::pending& acc, __m512i v, std::uint32_t place) {
-    if constexpr (digits == 4) {
+template <slots s> inline void accumulate(avx512::pending& acc, __m512i v, std::uint32_t place) {
+    if constexpr (s == slots::four) {
         const __m512i index = _mm512_add_epi32(
             _mm512_set1_epi32(static_cast<int>(place)),
             _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0));
@@ -218,27 +289,27 @@ template <int digits> inline void accumulate(avx512::pending& acc, __m512i v, st
     }
 }
 
-template <int digits>
+template <slots s>
 void fold_list(avx512::pending& acc, adler_sums& sums, __m512i here, const number_list& n,
                const loop_constants& k) {
-    constexpr int per_register = kPerRegister<digits>;
+    constexpr int per_register = kPerRegister<s>;
     if (acc.count + static_cast<std::uint32_t>(n.count) > avx512::kMaxPending)
         avx512::flush(acc, sums);
     for (int first = 0; first < n.count; first += per_register) {
-        const __m512i v = convert<digits>(here, n, first, k);
-        if (may_wrap<digits>(v, n.negative, k)) [[unlikely]] {
+        const __m512i v = convert<s>(here, n, first, k);
+        if (may_wrap<s>(v, n.negative, k)) [[unlikely]] {
             // Such a value needs the true s1 before it: the rest one at a time.
             acc.count += static_cast<std::uint32_t>(first);
             avx512::flush(acc, sums);
             for (; first < n.count; first += per_register) {
                 alignas(64) std::uint32_t lane[16];
-                _mm512_store_si512(lane, convert<digits>(here, n, first, k));
+                _mm512_store_si512(lane, convert<s>(here, n, first, k));
                 for (int i = 0; i < per_register && first + i < n.count; ++i)
-                    fold(sums, lane[digits == 4 ? i : 2 * i]);
+                    fold(sums, lane[s == slots::four ? i : 2 * i]);
             }
             return;
         }
-        accumulate<digits>(acc, v, acc.count + static_cast<std::uint32_t>(first));
+        accumulate<s>(acc, v, acc.count + static_cast<std::uint32_t>(first));
     }
     acc.count += static_cast<std::uint32_t>(n.count);
 }
@@ -324,16 +395,18 @@ handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char
                              : static_cast<std::uint32_t>(_pext_u64(negative_starts, starts));
             switch (longest_run(d)) {
             case width::up_to_4:
-                fold_list<4>(acc, sums, cur.digit_values, n, k);
+                fold_list<slots::four>(acc, sums, cur.digit_values, n, k);
                 break;
             case width::up_to_8:
-                fold_list<8>(acc, sums, cur.digit_values, n, k);
+                fold_list<slots::eight>(acc, sums, cur.digit_values, n, k);
                 break;
             case width::up_to_16:
-                if (no_run_of_11(d))
-                    fold_list<10>(acc, sums, cur.digit_values, n, k);
+                if (!no_run_of_11(d))
+                    fold_list<slots::sixteen>(acc, sums, cur.digit_values, n, k);
+                else if (n.count <= kPackedCount)
+                    fold_list<slots::ten_packed>(acc, sums, cur.digit_values, n, k);
                 else
-                    fold_list<16>(acc, sums, cur.digit_values, n, k);
+                    fold_list<slots::ten>(acc, sums, cur.digit_values, n, k);
                 break;
             case width::longer:
                 return {p, p + take};

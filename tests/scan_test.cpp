@@ -83,6 +83,8 @@ const scan_case kCases[] = {
      repeat_values({1, 2, 3, 4, 5, 1000000002, 4294967295u}, 8), false},
     {"windows_of_10_digits_past_32_bits", repeat("9999999999 4294967296 1000000000\n", 6),
      repeat_values({1410065407u, 0, 1000000000u}, 6), false},
+    {"windows_of_signed_10_digits", repeat("-4294967295 +1000000002 -123\n", 6),
+     repeat_values({1, 1000000002, 4294967173u}, 6), false},
     {"windows_of_16_digits", repeat("9999999999999999 0000000000000001 ", 6),
      repeat_values({static_cast<std::uint32_t>(9999999999999999ull), 1}, 6), false},
     {"windows_with_signs", repeat("-1 +2 -300 4-5 -0 ", 14),
