@@ -133,8 +133,8 @@ inline __m512i gather_8_before(const slot_positions& at, __m512i here, const loo
 }
 
 // Adjacent digits, then adjacent pairs: 32-bit lanes of 4-digit groups.
-inline __m512i groups_of_4(__m512i slots) {
-    const __m512i pairs = _mm512_maddubs_epi16(slots, _mm512_set1_epi16(0x010a));
+inline __m512i groups_of_4(__m512i digits) {
+    const __m512i pairs = _mm512_maddubs_epi16(digits, _mm512_set1_epi16(0x010a));
     return _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00010064));
 }
 
