@@ -74,7 +74,7 @@ struct avx2 {
         alignas(32) unsigned char copy[16 + kWindow];
         std::memset(copy, ' ', 16);
         std::memcpy(copy + 16, p, kWindow);
-        if (w == width::up_to_16 || negative != 0) {
+        if (w == width::up_to_10 || w == width::up_to_16 || negative != 0) {
             // Values of 10 digits and more, and negated ones, may reach the
             // wrap threshold.
             while (ends != 0) {

@@ -357,12 +357,6 @@ inline window look(const unsigned char* p, const loop_constants& k) {
     return w;
 }
 
-// Whether no 11 bytes in a row are digits: every number fits 32 bits' 10.
-inline bool no_run_of_11(std::uint64_t d) {
-    const std::uint64_t r2 = d & d >> 1, r4 = r2 & r2 >> 2, r8 = r4 & r4 >> 4;
-    return (r8 & r2 >> 8 & d >> 10) == 0;
-}
-
 // Converts windows from p, which follows white space or starts the scan.
 handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char* p,
                      const unsigned char* end) {
@@ -400,13 +394,14 @@ handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char
             case width::up_to_8:
                 fold_list<slots::eight>(acc, sums, cur.digit_values, n, k);
                 break;
-            case width::up_to_16:
-                if (!no_run_of_11(d))
-                    fold_list<slots::sixteen>(acc, sums, cur.digit_values, n, k);
-                else if (n.count <= kPackedCount)
+            case width::up_to_10:
+                if (n.count <= kPackedCount)
                     fold_list<slots::ten_packed>(acc, sums, cur.digit_values, n, k);
                 else
                     fold_list<slots::ten>(acc, sums, cur.digit_values, n, k);
+                break;
+            case width::up_to_16:
+                fold_list<slots::sixteen>(acc, sums, cur.digit_values, n, k);
                 break;
             case width::longer:
                 return {p, p + take};

@@ -33,7 +33,7 @@ struct window_masks {
 };
 
 // Which conversion a window's numbers need, by the longest digit run.
-enum class width { up_to_4, up_to_8, up_to_16, longer };
+enum class width { up_to_4, up_to_8, up_to_10, up_to_16, longer };
 
 inline width longest_run(std::uint64_t d) {
     std::uint64_t r2 = d & d >> 1;    // bit i: bytes i..i+1 are digits
@@ -41,7 +41,8 @@ inline width longest_run(std::uint64_t d) {
     std::uint64_t r8 = r4 & r4 >> 4;  // i..i+7
     std::uint64_t r16 = r8 & r8 >> 8; // i..i+15
     if ((r16 & d >> 16) != 0) return width::longer;
-    if ((r8 & d >> 8) != 0) return width::up_to_16;
+    if ((r8 & r2 >> 8 & d >> 10) != 0) return width::up_to_16;
+    if ((r8 & d >> 8) != 0) return width::up_to_10;
     if ((r4 & d >> 4) != 0) return width::up_to_8;
     return width::up_to_4;
 }
