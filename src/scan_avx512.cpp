@@ -417,7 +417,6 @@ bool scan_avx512(scan_state& st, const unsigned char* p, const unsigned char* en
     avx512::pending acc{};
     for (;;) {
         if (st.tok.at != phase::between && finish_number<avx512>(st, p, end)) return true;
-        if (end - p < kWindow) return scan_scalar(st, p, end);
         const handover h = run_windows(acc, st.sums, p, end);
         avx512::flush(acc, st.sums);
         if (h.to == h.from) // too near the end for another window
