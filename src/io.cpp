@@ -3,15 +3,36 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace adlersum {
 
+namespace {
+
+bool would_block(int err) {
+    return err == EAGAIN || err == EWOULDBLOCK;
+}
+
+// Waits until a non-blocking fd is ready; false with errno set when poll
+// fails. A hang-up or an error counts as ready: the next call reports it.
+bool wait_until_ready(int fd, short events) {
+    pollfd p{fd, events, 0};
+    for (;;) {
+        if (poll(&p, 1, -1) >= 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+} // namespace
+
 ssize_t read_block(int fd, unsigned char* buf, std::size_t size) {
     for (;;) {
         ssize_t n = read(fd, buf, size);
-        if (n >= 0 || errno != EINTR) return n;
+        if (n >= 0) return n;
+        if (errno == EINTR) continue;
+        if (!would_block(errno) || !wait_until_ready(fd, POLLIN)) return -1;
     }
 }
 
@@ -20,12 +41,22 @@ bool write_all(int fd, const char* buf, std::size_t size) {
         ssize_t n = write(fd, buf, size);
         if (n < 0) {
             if (errno == EINTR) continue;
+            if (!would_block(errno) || !wait_until_ready(fd, POLLOUT)) return false;
+            continue;
+        }
+        if (n == 0) {
+            // No progress and no reason given: retrying could go on forever.
+            errno = ENOSPC;
             return false;
         }
         buf += n;
         size -= static_cast<std::size_t>(n);
     }
     return true;
+}
+
+void give_back(int fd, std::size_t count) {
+    (void)lseek(fd, -static_cast<off_t>(count), SEEK_CUR);
 }
 
 void widen_pipe(int fd, int size) {

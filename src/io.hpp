@@ -8,12 +8,19 @@
 
 namespace adlersum {
 
-// Reads up to size bytes, retrying when a signal interrupts the call.
-// Returns the count (0 at end of input) or -1 with errno set.
+// Reads up to size bytes, retrying when a signal interrupts the call and
+// waiting when a non-blocking fd has nothing yet. Returns the count (0 at
+// end of input) or -1 with errno set.
 ssize_t read_block(int fd, unsigned char* buf, std::size_t size);
 
-// Writes all of [buf, buf + size); false with errno set on failure.
+// Writes all of [buf, buf + size), waiting as read_block does; false with
+// errno set on failure.
 bool write_all(int fd, const char* buf, std::size_t size);
+
+// Moves the offset of a seekable fd back by count bytes, so that the next
+// reader starts where this one stopped. Nothing can be given back to a pipe
+// or a terminal, and nothing is lost by trying.
+void give_back(int fd, std::size_t count);
 
 // When fd is a pipe, asks for a pipe buffer of the given size. Best effort:
 // a refusal only costs speed.

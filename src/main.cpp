@@ -23,7 +23,8 @@ int main() {
     widen_pipe(STDIN_FILENO, kPipeSize);
 
     scan_state st;
-    alignas(64) unsigned char block[kBlockSize];
+    // Not on the stack, which a caller may have made small (ulimit -s).
+    alignas(64) static unsigned char block[kBlockSize];
     for (;;) {
         ssize_t n = read_block(STDIN_FILENO, block, sizeof block);
         if (n < 0) {
@@ -35,7 +36,14 @@ int main() {
             finish(st);
             break;
         }
-        if (scan(st, block, block + n)) break; // the rest of the input is not read
+        const unsigned char* end = block + n;
+        const unsigned char* stop = scan(st, block, end);
+        if (stop != end) {
+            // The rest of the input is not read; what this block holds of it
+            // goes back to whoever reads standard input next.
+            give_back(STDIN_FILENO, static_cast<std::size_t>(end - stop));
+            break;
+        }
     }
 
     char line[16];

@@ -80,13 +80,15 @@ inline void finish(scan_state& st) {
 
 } // namespace
 
-// Scans [p, end). Returns true when the reading has ended at a byte that can
-// neither start nor continue a number; the bytes from there on are not read.
-using scan_fn = bool (*)(scan_state& st, const unsigned char* p, const unsigned char* end);
+// Scans [p, end) and returns where the reading stopped: the first byte that
+// can neither start nor continue a number, or end when every byte was taken.
+// A sign is taken even when no digit follows it, as the conversion takes it.
+using scan_fn = const unsigned char* (*)(scan_state& st, const unsigned char* p,
+                                         const unsigned char* end);
 
-bool scan_scalar(scan_state& st, const unsigned char* p, const unsigned char* end);
-bool scan_avx2(scan_state& st, const unsigned char* p, const unsigned char* end);
-bool scan_avx512(scan_state& st, const unsigned char* p, const unsigned char* end);
+const unsigned char* scan_scalar(scan_state& st, const unsigned char* p, const unsigned char* end);
+const unsigned char* scan_avx2(scan_state& st, const unsigned char* p, const unsigned char* end);
+const unsigned char* scan_avx512(scan_state& st, const unsigned char* p, const unsigned char* end);
 
 struct kernel {
     const char* name;

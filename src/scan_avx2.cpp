@@ -105,7 +105,7 @@ struct avx2 {
 
 } // namespace
 
-bool scan_avx2(scan_state& st, const unsigned char* p, const unsigned char* end) {
+const unsigned char* scan_avx2(scan_state& st, const unsigned char* p, const unsigned char* end) {
     return scan_windows<avx2>(st, p, end);
 }
 

@@ -413,15 +413,16 @@ handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char
 
 } // namespace
 
-bool scan_avx512(scan_state& st, const unsigned char* p, const unsigned char* end) {
+const unsigned char* scan_avx512(scan_state& st, const unsigned char* p, const unsigned char* end) {
     avx512::pending acc{};
     for (;;) {
-        if (st.tok.at != phase::between && finish_number<avx512>(st, p, end)) return true;
+        if (st.tok.at != phase::between)
+            if (const unsigned char* stop = finish_number<avx512>(st, p, end)) return stop;
         const handover h = run_windows(acc, st.sums, p, end);
         avx512::flush(acc, st.sums);
         if (h.to == h.from) // too near the end for another window
             return scan_scalar(st, h.from, end);
-        if (scan_scalar(st, h.from, h.to)) return true;
+        if (const unsigned char* stop = scan_scalar(st, h.from, h.to); stop != h.to) return stop;
         p = h.to;
     }
 }

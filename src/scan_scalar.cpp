@@ -4,10 +4,9 @@
 
 namespace adlersum {
 
-bool scan_scalar(scan_state& st, const unsigned char* p, const unsigned char* end) {
+const unsigned char* scan_scalar(scan_state& st, const unsigned char* p, const unsigned char* end) {
     token t = st.tok;
     adler_sums sums = st.sums;
-    bool ended = false;
 
     while (p != end) {
         if (t.at == phase::digits) {
@@ -30,10 +29,7 @@ bool scan_scalar(scan_state& st, const unsigned char* p, const unsigned char* en
                 continue;
             }
         }
-        if (!is_digit(c)) {
-            ended = true;
-            break;
-        }
+        if (!is_digit(c)) break; // the reading stops here, before c
         t.at = phase::digits;
         t.magnitude = c - '0';
         t.overflow = false;
@@ -42,7 +38,7 @@ bool scan_scalar(scan_state& st, const unsigned char* p, const unsigned char* en
 
     st.tok = t;
     st.sums = sums;
-    return ended;
+    return p;
 }
 
 } // namespace adlersum

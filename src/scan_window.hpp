@@ -50,8 +50,10 @@ inline width longest_run(std::uint64_t d) {
 // Feeds bytes to the byte loop until the number under way is complete.
 // Long runs of digits that cannot change the value (after an overflow, or
 // zeros while the magnitude is still 0) are skipped a window at a time.
+// Returns where the reading stopped, or nullptr when it goes on from p.
 template <class Kernel>
-bool finish_number(scan_state& st, const unsigned char*& p, const unsigned char* end) {
+const unsigned char* finish_number(scan_state& st, const unsigned char*& p,
+                                   const unsigned char* end) {
     while (st.tok.at != phase::between && p != end) {
         if (st.tok.at == phase::digits && end - p >= kWindow &&
             (st.tok.overflow || st.tok.magnitude == 0)) {
@@ -62,19 +64,20 @@ bool finish_number(scan_state& st, const unsigned char*& p, const unsigned char*
                 continue;
             }
         }
-        if (scan_scalar(st, p, p + 1)) return true;
+        if (scan_scalar(st, p, p + 1) == p) return p;
         ++p;
     }
-    return false;
+    return nullptr;
 }
 
 template <class Kernel>
-bool scan_windows(scan_state& st, const unsigned char* p, const unsigned char* end) {
+const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
+                                  const unsigned char* end) {
     typename Kernel::pending acc{};
     for (;;) {
         if (st.tok.at != phase::between) {
             Kernel::flush(acc, st.sums);
-            if (finish_number<Kernel>(st, p, end)) return true;
+            if (const unsigned char* stop = finish_number<Kernel>(st, p, end)) return stop;
         }
         if (end - p < kWindow) {
             Kernel::flush(acc, st.sums);
@@ -85,7 +88,8 @@ bool scan_windows(scan_state& st, const unsigned char* p, const unsigned char* e
         if ((m.digits | m.spaces | m.signs) != ~std::uint64_t{0} || m.spaces == 0) {
             // A byte that ends the reading, or no white space to end a number.
             Kernel::flush(acc, st.sums);
-            if (scan_scalar(st, p, p + kWindow)) return true;
+            if (const unsigned char* stop = scan_scalar(st, p, p + kWindow); stop != p + kWindow)
+                return stop;
             p += kWindow;
             continue;
         }
@@ -104,7 +108,8 @@ bool scan_windows(scan_state& st, const unsigned char* p, const unsigned char* e
         if (w == width::longer || (m.signs & in & ~(d >> 1)) != 0) [[unlikely]] {
             // A long number, or a sign with no digit after it.
             Kernel::flush(acc, st.sums);
-            if (scan_scalar(st, p, p + take)) return true;
+            if (const unsigned char* stop = scan_scalar(st, p, p + take); stop != p + take)
+                return stop;
         } else if (ends != 0) {
             Kernel::fold_numbers(acc, st.sums, p, starts, ends, negative, w);
         }

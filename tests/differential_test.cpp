@@ -35,6 +35,9 @@ TEST_P(ProgramDifferential, MatchesScanfReference) {
         opt.in = input_from::file;
         run_result ref = run_program(REFERENCE_BINARY, opt);
         ASSERT_EQ(ours.out, ref.out) << "seed " << seed << ", input " << i;
+        if (i % 2 == 0) { // both read the file: each leaves the rest in the same place
+            ASSERT_EQ(ours.in_offset, ref.in_offset) << "seed " << seed << ", input " << i;
+        }
         ASSERT_EQ(ours.status, 0);
         ASSERT_EQ(ours.err, "");
     }
@@ -51,17 +54,17 @@ TEST(Differential, EveryKernelMatchesScanf) {
     const auto kernels = all_kernels();
     for (int i = 0; i < count; ++i) {
         const std::string input = random_input(rng, 200'000);
-        const std::uint32_t expected = reference_checksum(input);
+        const scan_outcome expected = reference_scan(input);
         std::vector<std::size_t> cuts;
         for (std::size_t at = rng() % 300; at < input.size(); at += 1 + rng() % 5000)
             cuts.push_back(at);
         const std::size_t shift = rng() % 64;
         for (const auto& k : kernels) {
-            ASSERT_EQ(scan_pieces(k.scan, input).checksum, expected)
+            ASSERT_EQ(scan_pieces(k.scan, input), expected)
                 << k.name << ", seed " << seed << ", input " << i;
-            ASSERT_EQ(scan_pieces(k.scan, input, cuts).checksum, expected)
+            ASSERT_EQ(scan_pieces(k.scan, input, cuts), expected)
                 << k.name << " in pieces, seed " << seed << ", input " << i;
-            ASSERT_EQ(scan_shifted(k.scan, input, shift).checksum, expected)
+            ASSERT_EQ(scan_shifted(k.scan, input, shift), expected)
                 << k.name << " shifted by " << shift << ", seed " << seed << ", input " << i;
         }
     }
@@ -78,10 +81,10 @@ TEST(Differential, EveryKernelAtEveryOffset) {
     const auto kernels = all_kernels();
     for (int i = 0; i < 60; ++i) {
         const std::string input = random_input(rng, 4000);
-        const std::uint32_t expected = reference_checksum(input);
+        const scan_outcome expected = reference_scan(input);
         for (std::size_t shift = 0; shift < 64; ++shift)
             for (const auto& k : kernels)
-                ASSERT_EQ(scan_shifted(k.scan, input, shift).checksum, expected)
+                ASSERT_EQ(scan_shifted(k.scan, input, shift), expected)
                     << k.name << " shifted by " << shift << ", seed " << seed << ", input " << i;
     }
 }

@@ -1,5 +1,6 @@
 #include "generate.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -106,7 +107,7 @@ std::string random_input(std::mt19937_64& rng, std::size_t max_size) {
     return s;
 }
 
-std::uint32_t reference_checksum(const std::string& bytes) {
+scan_outcome reference_scan(const std::string& bytes) {
     // fmemopen wants at least one byte; a lone space reads the same as nothing.
     std::string data = bytes.empty() ? std::string(" ") : bytes;
     FILE* f = fmemopen(data.data(), data.size(), "r");
@@ -116,8 +117,11 @@ std::uint32_t reference_checksum(const std::string& bytes) {
         s1 = (s1 + v) % 65521;
         s2 = (s2 + s1) % 65521;
     }
+    // ftell counts the byte the conversion looked at and pushed back as unread.
+    const long at = std::ftell(f);
     std::fclose(f);
-    return s2 << 16 | s1;
+    if (at < 0) throw std::runtime_error("ftell failed");
+    return {s2 << 16 | s1, std::min(static_cast<std::size_t>(at), bytes.size())};
 }
 
 std::uint64_t test_seed() {

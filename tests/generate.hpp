@@ -6,6 +6,8 @@
 #include <random>
 #include <string>
 
+#include "kernels.hpp"
+
 namespace testing_support {
 
 // Text that mixes everything the reader must get right: all six white-space
@@ -14,8 +16,9 @@ namespace testing_support {
 // max_size bytes) carry numbers across the program's read boundaries.
 std::string random_input(std::mt19937_64& rng, std::size_t max_size);
 
-// The checksum a plain fscanf("%u") loop computes over the bytes.
-std::uint32_t reference_checksum(const std::string& bytes);
+// What a plain fscanf("%u") loop makes of the bytes: the checksum, and how
+// many bytes the C library consumed before the reading stopped.
+scan_outcome reference_scan(const std::string& bytes);
 
 // The seed for a run: ADLERSUM_TEST_SEED if set, otherwise a fixed one.
 std::uint64_t test_seed();

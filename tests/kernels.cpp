@@ -21,23 +21,26 @@ scan_outcome scan_pieces(adlersum::scan_fn scan, const std::string& bytes,
         // A copy of exactly the piece, so reading past it shows up under ASan.
         std::unique_ptr<unsigned char[]> buf(new unsigned char[to - from + 1]);
         std::memcpy(buf.get(), bytes.data() + from, to - from);
-        ended = scan(st, buf.get(), buf.get() + (to - from));
-        from = to;
+        const unsigned char* end = buf.get() + (to - from);
+        const unsigned char* stop = scan(st, buf.get(), end);
+        ended = stop != end;
+        from += static_cast<std::size_t>(stop - buf.get());
     };
     for (std::size_t cut : cuts)
         piece(cut);
     piece(bytes.size());
     if (!ended) adlersum::finish(st);
-    return {adlersum::checksum(st.sums), ended};
+    return {adlersum::checksum(st.sums), from};
 }
 
 scan_outcome scan_shifted(adlersum::scan_fn scan, const std::string& bytes, std::size_t shift) {
     std::unique_ptr<unsigned char[]> buf(new unsigned char[bytes.size() + shift + 1]);
     std::memcpy(buf.get() + shift, bytes.data(), bytes.size());
     adlersum::scan_state st;
-    bool ended = scan(st, buf.get() + shift, buf.get() + shift + bytes.size());
-    if (!ended) adlersum::finish(st);
-    return {adlersum::checksum(st.sums), ended};
+    const unsigned char* begin = buf.get() + shift;
+    const unsigned char* stop = scan(st, begin, begin + bytes.size());
+    if (stop == begin + bytes.size()) adlersum::finish(st);
+    return {adlersum::checksum(st.sums), static_cast<std::size_t>(stop - begin)};
 }
 
 } // namespace testing_support

@@ -1,6 +1,7 @@
 // Feeding bytes to a kernel the way the program does, in pieces.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,11 @@ std::vector<adlersum::kernel> all_kernels();
 
 struct scan_outcome {
     std::uint32_t checksum;
-    bool ended; // a byte ended the reading before the end of input
+    std::size_t consumed; // bytes taken before the reading stopped: all of them at the end
     bool operator==(const scan_outcome&) const = default;
+    friend std::ostream& operator<<(std::ostream& os, const scan_outcome& o) {
+        return os << "checksum " << o.checksum << ", " << o.consumed << " bytes consumed";
+    }
 };
 
 // Scans bytes cut at the given offsets (ascending), as successive reads.

@@ -1,13 +1,16 @@
 // Runs a built program with chosen standard streams and collects what it did.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace testing_support {
 
 enum class input_from { file, pipe, path, closed };
-enum class output_to { capture, path, closed };
+// full_pipe: a non-blocking pipe, already full when the program starts and
+// drained only after a pause.
+enum class output_to { capture, path, closed, full_pipe };
 
 struct run_options {
     std::string input; // the bytes on standard input (file or pipe)
@@ -16,14 +19,18 @@ struct run_options {
     output_to out = output_to::capture;
     std::string out_path; // for output_to::path
     std::vector<std::string> args;
-    unsigned pipe_seed = 0;      // varies the sizes of the writes into a pipe
-    bool hold_pipe_open = false; // keep the pipe open after the input, as `sleep` would
+    unsigned pipe_seed = 0;       // varies the sizes of the writes into a pipe
+    bool hold_pipe_open = false;  // keep the pipe open after the input, as `sleep` would
+    bool nonblocking = false;     // O_NONBLOCK on the input pipe, fed with pauses
+    std::size_t stack_limit = 0;  // RLIMIT_STACK in bytes for the program, 0 to leave it
+    std::vector<std::string> env; // NAME=VALUE added to the environment
 };
 
 struct run_result {
     int status = -1; // exit status, 128 + signal, or -1 when it had to be killed
     std::string out;
     std::string err;
+    std::size_t in_offset = 0; // where the program left the input file's offset
 };
 
 run_result run_program(const std::string& binary, const run_options& opt);

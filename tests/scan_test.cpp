@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,7 +16,7 @@ struct scan_case {
     std::string name;
     std::string input;
     std::vector<std::uint32_t> values; // what the reading yields, in order
-    bool ended;                        // a byte stops the reading early
+    std::string rest;                  // what it leaves unread: empty when it reaches the end
 };
 
 std::string zeros(std::size_t n) {
@@ -37,72 +38,124 @@ std::vector<std::uint32_t> repeat_values(const std::vector<std::uint32_t>& value
     return all;
 }
 
+std::vector<std::uint32_t> operator+(std::vector<std::uint32_t> a,
+                                     const std::vector<std::uint32_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// s1 = 65520 before every 4294901776, the smallest value that wraps it (to 0).
+const std::string kWrapsAtThreshold = "65519 " + repeat("4294901776 65520 ", 12) + "4294901776\n";
+const std::vector<std::uint32_t> kWrapsAtThresholdValues = std::vector<std::uint32_t>{65519} +
+                                                           repeat_values({4294901776u, 65520}, 12) +
+                                                           std::vector<std::uint32_t>{4294901776u};
+
+const std::string kWindowsOfSmallNumbers = repeat("11 22 33 ", 20);
+const std::vector<std::uint32_t> kWindowsOfSmallValues = repeat_values({11, 22, 33}, 20);
+
 const scan_case kCases[] = {
-    {"empty", "", {}, false},
-    {"six_spaces", " \t\n\v\f\r", {}, false},
-    {"abc", "97 98 99", {97, 98, 99}, false},
-    {"mixed_spaces", "\r\f97\n98\t\v 99\n", {97, 98, 99}, false},
-    {"zero", "0", {0}, false},
-    {"top_unsigned", "4294967295", {4294967295u}, false},
-    {"stop_at_letter", "1 2 x 3", {1, 2}, true},
-    {"digits_then_letters", "12abc", {12}, true},
-    {"plus_joins", "12+5", {12, 5}, false},
-    {"minus_joins", "1-2", {1, 4294967294u}, false},
-    {"plus_sign", "+5", {5}, false},
-    {"minus_one", "-1", {4294967295u}, false},
-    {"minus_zero", "-0", {0}, false},
-    {"hex_is_not_read", "0x10", {0}, true},
-    {"past_32_bits", "4294967296", {0}, false},
-    {"eleven_digits", "99999999999", {1215752191}, false},
-    {"top_of_64_bits", "18446744073709551615", {4294967295u}, false},
-    {"past_64_bits", "18446744073709551616", {4294967295u}, false},
-    {"far_past_64_bits", "1844674407370955161500000", {4294967295u}, false},
-    {"minus_top_of_64", "-18446744073709551615", {1}, false},
-    {"minus_past_64", "-18446744073709551616", {4294967295u}, false},
-    {"minus_2_to_32", "-4294967296", {0}, false},
-    {"leading_zeros", zeros(40) + "1", {1}, false},
-    {"zeros_then_top_of_64", zeros(70) + "18446744073709551615 3", {4294967295u, 3}, false},
-    {"sign_then_space", "5 + 6", {5}, true},
-    {"two_signs", "5 +-6", {5}, true},
-    {"double_minus", "--5", {}, true},
-    {"sign_at_end", "7-", {7}, false},
-    {"lone_sign", "-", {}, false},
-    {"sign_then_letter", "+x", {}, true},
-    {"nul_is_not_space", std::string("1\0 2", 4), {1}, true},
-    {"nel_is_not_space", "1\x85 2", {1}, true},
-    {"nbsp_is_not_space", "1\xa0 2", {1}, true},
-    {"high_byte", "\xff", {}, true},
-    {"od_line", "   0 255  16   7\n", {0, 255, 16, 7}, false},
-    {"end_inside_number", "10 20 3", {10, 20, 3}, false},
+    {"empty", "", {}, ""},
+    {"six_spaces", " \t\n\v\f\r", {}, ""},
+    {"abc", "97 98 99", {97, 98, 99}, ""},
+    {"mixed_spaces", "\r\f97\n98\t\v 99\n", {97, 98, 99}, ""},
+    {"zero", "0", {0}, ""},
+    {"top_unsigned", "4294967295", {4294967295u}, ""},
+    {"stop_at_letter", "1 2 x 3 4\n", {1, 2}, "x 3 4\n"},
+    {"digits_then_letters", "12abc", {12}, "abc"},
+    {"plus_joins", "12+5", {12, 5}, ""},
+    {"minus_joins", "1-2", {1, 4294967294u}, ""},
+    {"plus_sign", "+5", {5}, ""},
+    {"minus_one", "-1", {4294967295u}, ""},
+    {"minus_zero", "-0", {0}, ""},
+    {"hex_is_not_read", "0x10", {0}, "x10"},
+    {"past_32_bits", "4294967296", {0}, ""},
+    {"eleven_digits", "99999999999", {1215752191}, ""},
+    {"top_of_64_bits", "18446744073709551615", {4294967295u}, ""},
+    {"past_64_bits", "18446744073709551616", {4294967295u}, ""},
+    {"far_past_64_bits", "1844674407370955161500000", {4294967295u}, ""},
+    {"minus_top_of_64", "-18446744073709551615", {1}, ""},
+    {"minus_past_64", "-18446744073709551616", {4294967295u}, ""},
+    {"minus_2_to_32", "-4294967296", {0}, ""},
+    {"leading_zeros", zeros(40) + "1", {1}, ""},
+    {"zeros_then_top_of_64", zeros(70) + "18446744073709551615 3", {4294967295u, 3}, ""},
+    // an overflow is the number's own: the next ones, signed or not, start afresh
+    {"overflow_then_signed",
+     std::string(30, '9') + " -5 +7 8",
+     {4294967295u, 4294967291u, 7, 8},
+     ""},
+    {"long_overflow_then_signed",
+     std::string(300, '9') + "-5 +7 8",
+     {4294967295u, 4294967291u, 7, 8},
+     ""},
+    // a sign is taken even when no digit follows; the byte after it is not
+    {"sign_then_space", "5 + 6 tail", {5}, " 6 tail"},
+    {"sign_then_letter", "5 +x tail", {5}, "x tail"},
+    {"two_signs", "5 +-6", {5}, "-6"},
+    {"double_minus", "--5 rest", {}, "-5 rest"},
+    {"sign_at_end", "7-", {7}, ""},
+    {"lone_sign", "-", {}, ""},
+    {"nul_is_not_space", std::string("1\0 2", 4), {1}, std::string("\0 2", 3)},
+    {"nel_is_not_space", "1\x85 2", {1}, "\x85 2"},
+    {"nbsp_is_not_space", "1\xa0 2", {1}, "\xa0 2"},
+    {"high_byte", "\xff", {}, "\xff"},
+    // the bytes just outside each class: none is white space, a digit or a sign
+    {"backspace", "1 \x08 2", {1}, "\x08 2"},
+    {"shift_out", "1 \x0e 2", {1}, "\x0e 2"},
+    {"unit_separator", "1 \x1f 2", {1}, "\x1f 2"},
+    {"exclamation", "1 !2", {1}, "!2"},
+    {"slash", "1 /2", {1}, "/2"},
+    {"colon", "1 :2", {1}, ":2"},
+    {"delete", "1 \x7f 2", {1}, "\x7f 2"},
+    {"byte_0x80", "1 \x80 2", {1}, "\x80 2"},
+    {"comma_after_plus", "1 +, 2", {1}, ", 2"},
+    {"od_line", "   0 255  16   7\n", {0, 255, 16, 7}, ""},
+    {"end_inside_number", "10 20 3", {10, 20, 3}, ""},
     // long enough for the vector kernels: every slot width, signs, wraps
     {"windows_of_short_numbers", repeat("  7 255  16   0\n", 20),
-     repeat_values({7, 255, 16, 0}, 20), false},
+     repeat_values({7, 255, 16, 0}, 20), ""},
     {"windows_of_8_digits", repeat("12345678 9 87654321\n", 12),
-     repeat_values({12345678, 9, 87654321}, 12), false},
+     repeat_values({12345678, 9, 87654321}, 12), ""},
     {"windows_of_10_digits", repeat("1 2 3 4 5 1000000002 4294967295\n", 8),
-     repeat_values({1, 2, 3, 4, 5, 1000000002, 4294967295u}, 8), false},
+     repeat_values({1, 2, 3, 4, 5, 1000000002, 4294967295u}, 8), ""},
     {"windows_of_10_digits_past_32_bits", repeat("9999999999 4294967296 1000000000\n", 6),
-     repeat_values({1410065407u, 0, 1000000000u}, 6), false},
+     repeat_values({1410065407u, 0, 1000000000u}, 6), ""},
     {"windows_of_signed_10_digits", repeat("-4294967295 +1000000002 -123\n", 6),
-     repeat_values({1, 1000000002, 4294967173u}, 6), false},
+     repeat_values({1, 1000000002, 4294967173u}, 6), ""},
     {"windows_of_16_digits", repeat("9999999999999999 0000000000000001 ", 6),
-     repeat_values({static_cast<std::uint32_t>(9999999999999999ull), 1}, 6), false},
+     repeat_values({static_cast<std::uint32_t>(9999999999999999ull), 1}, 6), ""},
     {"windows_with_signs", repeat("-1 +2 -300 4-5 -0 ", 14),
-     repeat_values({4294967295u, 2, 4294966996u, 4, 4294967291u, 0}, 14), false},
-    {"windows_then_a_stop", repeat("11 22 33 ", 20) + "x 44", repeat_values({11, 22, 33}, 20),
-     true},
+     repeat_values({4294967295u, 2, 4294966996u, 4, 4294967291u, 0}, 14), ""},
+    {"windows_wrapping_at_the_threshold", kWrapsAtThreshold, kWrapsAtThresholdValues, ""},
+    {"windows_wrapping_at_the_threshold_in_16_digits",
+     "000000000065519 " + repeat("0000004294901776 0000000000065520 ", 6) + "4294901776\n",
+     std::vector<std::uint32_t>{65519} + repeat_values({4294901776u, 65520}, 6) +
+         std::vector<std::uint32_t>{4294901776u},
+     ""},
+    {"windows_then_a_stop", kWindowsOfSmallNumbers + "x 44", kWindowsOfSmallValues, "x 44"},
+    {"windows_then_a_sign_and_a_stop", kWindowsOfSmallNumbers + "+x 44", kWindowsOfSmallValues,
+     "x 44"},
+    {"windows_then_a_number_and_a_stop", kWindowsOfSmallNumbers + "55abc" + kWindowsOfSmallNumbers,
+     kWindowsOfSmallValues + std::vector<std::uint32_t>{55}, "abc" + kWindowsOfSmallNumbers},
     // a control byte sorts below ' ', where a window may be cut, yet stops the reading
-    {"windows_then_a_control_byte", repeat("11 22 33 ", 20) + "\x01" + "44 55",
-     repeat_values({11, 22, 33}, 20), true},
+    {"windows_then_a_control_byte", kWindowsOfSmallNumbers + "\x01" + "44 55",
+     kWindowsOfSmallValues,
+     "\x01"
+     "44 55"},
+    {"windows_then_shift_out", kWindowsOfSmallNumbers + "\x0e" + "44 55", kWindowsOfSmallValues,
+     "\x0e"
+     "44 55"},
+    {"windows_then_byte_0x80", kWindowsOfSmallNumbers + "\x80" + "44 55", kWindowsOfSmallValues,
+     "\x80"
+     "44 55"},
     // a signed number open across the first two windows, near the end
     {"signed_run_open_near_end",
      std::string(1, '-') + std::string(70, '1') + std::string(60, ' '),
      {4294967295u},
-     false},
+     ""},
     {"signed_number_across_windows",
      std::string(62, ' ').append("-12345678901 ").append(70, ' '),
      {static_cast<std::uint32_t>(-12345678901ll)},
-     false},
+     ""},
 };
 
 void PrintTo(const scan_case& c, std::ostream* os) {
@@ -113,7 +166,8 @@ class ScanTable : public ::testing::TestWithParam<scan_case> {};
 
 TEST_P(ScanTable, EveryKernelEveryCut) {
     const scan_case& c = GetParam();
-    const scan_outcome expected{model_checksum(c.values), c.ended};
+    ASSERT_TRUE(c.input.ends_with(c.rest));
+    const scan_outcome expected{model_checksum(c.values), c.input.size() - c.rest.size()};
     for (const auto& k : all_kernels()) {
         SCOPED_TRACE(k.name);
         EXPECT_EQ(scan_pieces(k.scan, c.input), expected) << "whole";
@@ -132,16 +186,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScanTable, ::testing::ValuesIn(kCases),
 // A digit run far longer than any read keeps its value and takes no room.
 TEST(ScanLongRuns, ZerosAndOverflowAcrossManyPieces) {
     const std::string long_zeros = zeros(3'000'000) + "42 7";
-    const std::string long_overflow = "9" + zeros(3'000'000) + " 7";
+    const std::string long_overflow = std::string(1, '9').append(3'000'000, '0') + " 7";
     for (const auto& k : all_kernels()) {
         SCOPED_TRACE(k.name);
         std::vector<std::size_t> cuts;
         for (std::size_t at = 65536; at < long_zeros.size(); at += 65536 + 17)
             cuts.push_back(at);
         EXPECT_EQ(scan_pieces(k.scan, long_zeros, cuts),
-                  (scan_outcome{model_checksum({42, 7}), false}));
+                  (scan_outcome{model_checksum({42, 7}), long_zeros.size()}));
         EXPECT_EQ(scan_pieces(k.scan, long_overflow, cuts),
-                  (scan_outcome{model_checksum({4294967295u, 7}), false}));
+                  (scan_outcome{model_checksum({4294967295u, 7}), long_overflow.size()}));
     }
 }
 
@@ -149,23 +203,36 @@ TEST(ScanLongRuns, ZerosAndOverflowAcrossManyPieces) {
 
 namespace {
 
-// More numbers in one span than a kernel may hold back before folding, each
-// the largest of its width (the largest value that cannot wrap, written with
-// 10 and with 16 digits; the largest of 8 and of 4 digits), so that any
-// deferred sum at its limit shows.
+// Enough numbers of one kind to carry s2 past 2^64 had nothing been reduced,
+// each the largest of its width (the largest value that cannot wrap, written
+// with 10 and with 16 digits; the largest of 8 and of 4 digits), so that any
+// kernel that defers its sums beyond its limit shows it. The text is one
+// block scanned again and again, as reads of a long input would be.
 TEST(ScanLongSpans, LargestValuesPastEveryLimit) {
     const std::pair<const char*, std::uint32_t> largest[] = {{"4294901775", 4294901775u},
                                                              {"9999998125015055", 4294901775u},
                                                              {"99999999", 99999999u},
                                                              {"9999", 9999u}};
     for (const auto& [number, v] : largest) {
-        const int count = 100'000;
-        const std::string text = repeat(std::string(number) + ' ', count);
-        const std::vector<std::uint32_t> values(count, v);
+        // n values sum to more than n^2 / 2 * v in s2 without reductions.
+        const double past_2_to_64 = std::sqrt(2.0 * 18446744073709551616.0 / v);
+        const std::string piece = std::string(number) + ' ';
+        const std::string block = repeat(piece, static_cast<int>(256 * 1024 / piece.size()));
+        const std::size_t per_block = block.size() / piece.size();
+        const std::size_t blocks = static_cast<std::size_t>(past_2_to_64 * 1.2) / per_block + 1;
+        std::uint32_t s1 = 1, s2 = 0;
+        for (std::size_t i = 0; i < blocks * per_block; ++i) {
+            s1 = (s1 + v) % 65521;
+            s2 = (s2 + s1) % 65521;
+        }
+        const auto* p = reinterpret_cast<const unsigned char*>(block.data());
         for (const auto& k : all_kernels()) {
             SCOPED_TRACE(k.name);
-            EXPECT_EQ(scan_pieces(k.scan, text), (scan_outcome{model_checksum(values), false}))
-                << number;
+            adlersum::scan_state st;
+            for (std::size_t b = 0; b < blocks; ++b)
+                ASSERT_EQ(k.scan(st, p, p + block.size()), p + block.size()) << number;
+            adlersum::finish(st);
+            EXPECT_EQ(adlersum::checksum(st.sums), s2 << 16 | s1) << number;
         }
     }
 }
