@@ -7,7 +7,7 @@ build=$2
 dest=$(mktemp -d)
 trap 'rm -rf "$dest"' EXIT
 DESTDIR=$dest "$cmake" --install "$build" --prefix /opt/adlersum >/dev/null
-for f in bin/adlersum share/man/man1/adlersum.1 share/doc/adlersum/copyright; do
+for f in bin/adlersum share/man/man1/adlersum.1.gz share/doc/adlersum/copyright share/doc/adlersum/changelog.gz; do
     [ -f "$dest/opt/adlersum/$f" ] || { echo "missing: $f"; exit 1; }
 done
 [ -x "$dest/opt/adlersum/bin/adlersum" ] || { echo "adlersum is not executable"; exit 1; }
