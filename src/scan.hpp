@@ -87,6 +87,7 @@ using scan_fn = const unsigned char* (*)(scan_state& st, const unsigned char* p,
                                          const unsigned char* end);
 
 const unsigned char* scan_scalar(scan_state& st, const unsigned char* p, const unsigned char* end);
+const unsigned char* scan_swar(scan_state& st, const unsigned char* p, const unsigned char* end);
 const unsigned char* scan_avx2(scan_state& st, const unsigned char* p, const unsigned char* end);
 const unsigned char* scan_avx512(scan_state& st, const unsigned char* p, const unsigned char* end);
 
@@ -98,7 +99,8 @@ struct kernel {
 inline constexpr int kMaxKernels = 4;
 
 // Fills out with every kernel built in that this CPU can run, best first, and
-// returns how many; the portable kernel is always among them, last.
+// returns how many; the two portable kernels are always among them, the
+// byte loop last.
 int usable_kernels(kernel (&out)[kMaxKernels]);
 
 // The best kernel this CPU runs, chosen once at start.

@@ -17,7 +17,10 @@
 
 #include <cstdint>
 
+#include <cstring>
+
 #include "scan.hpp"
+#include "swar.hpp"
 
 namespace adlersum {
 namespace {
@@ -47,6 +50,64 @@ inline width longest_run(std::uint64_t d) {
     return width::up_to_4;
 }
 
+// The 8 bytes ending at last, with the n (1..8) last kept as digit values.
+inline std::uint64_t last_digits(const unsigned char* last, int n) {
+    const std::uint64_t x = load_word(last - 7) ^ kEveryByte * '0';
+    return x & ~std::uint64_t{0} << (8 * (8 - n));
+}
+
+// The value, modulo 2^32, of the number whose digits end at last, n of them
+// (up to 16): high * 10^8 + low for more than 8.
+inline std::uint32_t number_value(const unsigned char* last, int n) {
+    if (n <= 8) return static_cast<std::uint32_t>(swar_8(last_digits(last, n)));
+    const std::uint64_t high = swar_8(last_digits(last - 8, n - 8));
+    return static_cast<std::uint32_t>(high * 100000000 + swar_8(last_digits(last, 8)));
+}
+
+// Converts and folds a window's numbers one at a time in general registers,
+// eight digits per multiply chain.
+inline void fold_one_by_one(adler_sums& into, const unsigned char* p, bool room_before,
+                            std::uint64_t starts, std::uint64_t ends, std::uint64_t negative,
+                            width w) {
+    adler_sums sums = into; // kept in registers, apart from the window's bytes
+    // The 8 or 16 bytes ending at a number's last digit are loaded from
+    // the span itself; only a window at the span's start, which may have
+    // nothing readable before it, is copied first.
+    const unsigned char* base = p;
+    alignas(32) unsigned char copy[16 + kWindow];
+    if (!room_before) {
+        std::memset(copy, ' ', 16);
+        std::memcpy(copy + 16, p, kWindow);
+        base = copy + 16;
+    }
+    if (w == width::up_to_10 || w == width::up_to_16 || negative != 0) {
+        // Values of 10 digits and more, and negated ones, may reach the
+        // wrap threshold.
+        while (ends != 0) {
+            const int first = __builtin_ctzll(starts), last = __builtin_ctzll(ends);
+            std::uint32_t v = number_value(base + last, last - first + 1);
+            if (negative >> first & 1) v = 0 - v;
+            fold(sums, v);
+            starts &= starts - 1;
+            ends &= ends - 1;
+        }
+        into = sums;
+        return;
+    }
+    // Up to 8 digits: no value can wrap, and the at most 32 numbers of a
+    // window are added first and counted against the block once.
+    if (sums.pending + kWindow / 2 >= kFoldBlock) reduce(sums);
+    sums.pending += static_cast<std::uint32_t>(__builtin_popcountll(ends));
+    while (ends != 0) {
+        const int first = __builtin_ctzll(starts), last = __builtin_ctzll(ends);
+        sums.s1 += swar_8(last_digits(base + last, last - first + 1));
+        sums.s2 += sums.s1;
+        starts &= starts - 1;
+        ends &= ends - 1;
+    }
+    into = sums;
+}
+
 // Feeds bytes to the byte loop until the number under way is complete.
 // Long runs of digits that cannot change the value (after an overflow, or
 // zeros while the magnitude is still 0) are skipped a window at a time.
@@ -74,6 +135,7 @@ template <class Kernel>
 const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
                                   const unsigned char* end) {
     typename Kernel::pending acc{};
+    const unsigned char* const begin = p;
     for (;;) {
         if (st.tok.at != phase::between) {
             Kernel::flush(acc, st.sums);
@@ -111,7 +173,7 @@ const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
             if (const unsigned char* stop = scan_scalar(st, p, p + take); stop != p + take)
                 return stop;
         } else if (ends != 0) {
-            Kernel::fold_numbers(acc, st.sums, p, starts, ends, negative, w);
+            Kernel::fold_numbers(acc, st.sums, p, p - begin >= 16, starts, ends, negative, w);
         }
         p += take;
     }

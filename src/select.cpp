@@ -14,6 +14,7 @@ int usable_kernels(kernel (&out)[kMaxKernels]) {
 #if ADLERSUM_HAVE_AVX2
     if (__builtin_cpu_supports("avx2")) out[n++] = {"avx2", scan_avx2};
 #endif
+    out[n++] = {"swar", scan_swar};
     out[n++] = {"scalar", scan_scalar};
     return n;
 }

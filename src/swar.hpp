@@ -1,0 +1,62 @@
+// Eight bytes in a 64-bit word at a time (SWAR), in plain C++: loads in a
+// fixed byte order, byte classes as masks, and the conversion of up to
+// eight digits with three multiplies. Byte k of a word is the k-th byte in
+// memory on every machine, so the same code is right on either endianness.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace adlersum {
+namespace {
+
+inline constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+inline constexpr std::uint64_t kHighBits = 0x8080808080808080; // bit 7 of each byte
+inline constexpr std::uint64_t kLowBits = 0x7f7f7f7f7f7f7f7f;  // bits 0..6 of each byte
+
+// The 8 bytes at p, the first in the low byte.
+inline std::uint64_t load_word(const unsigned char* p) {
+    std::uint64_t x;
+    std::memcpy(&x, p, 8);
+    if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+    return x;
+}
+
+// Bit 7 of each byte whose bits 0..6 hold at least b (b below 128); the
+// sum of two bytes below 128 never carries into the next byte.
+inline std::uint64_t low_at_least(std::uint64_t x, unsigned b) {
+    return ((x & kLowBits) + kEveryByte * (0x80 - b)) & kHighBits;
+}
+
+// Bit 7 set in each byte of x ^ "00000000" that is not a digit: a digit is
+// 0..9 there, every other byte 10 or more, or 128 or more.
+inline std::uint64_t non_digits(std::uint64_t digits_xor) {
+    return (low_at_least(digits_xor, 10) | digits_xor) & kHighBits;
+}
+
+// Bit 7 set in each byte that is not white space (' ', \t, \n, \v, \f, \r).
+inline std::uint64_t non_spaces(std::uint64_t x) {
+    const std::uint64_t z = x ^ (kEveryByte * ' ');
+    const std::uint64_t not_blank = (low_at_least(z, 1) | z) & kHighBits;
+    const std::uint64_t control = low_at_least(x, '\t') & ~low_at_least(x, '\r' + 1) & ~x;
+    return not_blank & ~control & kHighBits;
+}
+
+// How many bytes before the first one flagged in a mask of bit 7s: 8 when
+// none is.
+inline int bytes_before(std::uint64_t flagged) {
+    return std::countr_zero(flagged) >> 3;
+}
+
+// Up to 8 digit values, 0..9, in the top bytes of a word (the last digit in
+// byte 7, zero bytes before the first) to their value: pairs, then fours,
+// then eight.
+inline std::uint64_t swar_8(std::uint64_t x) {
+    x = (x * 10 + (x >> 8)) & 0x00ff00ff00ff00ff;
+    x = (x * 100 + (x >> 16)) & 0x0000ffff0000ffff;
+    return (x * 10000 + (x >> 32)) & 0xffffffff;
+}
+
+} // namespace
+} // namespace adlersum
