@@ -1,12 +1,17 @@
 #!/bin/sh
 # Runs every documented example and compares its output with the text.
-#   check_examples.sh BIN_DIR FILE...
+#   check_examples.sh PROGRAM FILE...
 # An example is a line "$ COMMAND" inside a man page .EX block or a README
 # ```console block; the lines after it, up to the next "$ " or the block's
-# end, are its expected output.
+# end, are its expected output. The examples find PROGRAM as adlersum on
+# the PATH, run under ADLERSUM_TEST_WRAPPER when that is set.
 set -u
-bin=$1
+program=$1
 shift
+bin=$(mktemp -d)
+trap 'rm -rf "$bin"' EXIT
+printf '#!/bin/sh\nexec %s "%s" "$@"\n' "${ADLERSUM_TEST_WRAPPER:-}" "$program" >"$bin/adlersum"
+chmod +x "$bin/adlersum"
 PATH=$bin:$PATH
 export PATH
 failed=0

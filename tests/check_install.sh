@@ -11,6 +11,7 @@ for f in bin/adlersum share/man/man1/adlersum.1.gz share/doc/adlersum/copyright 
     [ -f "$dest/opt/adlersum/$f" ] || { echo "missing: $f"; exit 1; }
 done
 [ -x "$dest/opt/adlersum/bin/adlersum" ] || { echo "adlersum is not executable"; exit 1; }
-out=$(echo 97 98 99 | "$dest/opt/adlersum/bin/adlersum")
+# shellcheck disable=SC2086 # the wrapper is a command line
+out=$(echo 97 98 99 | ${ADLERSUM_TEST_WRAPPER:-} "$dest/opt/adlersum/bin/adlersum")
 [ "$out" = 38600999 ] || { echo "installed adlersum printed $out"; exit 1; }
 echo "install tree complete"

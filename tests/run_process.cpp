@@ -15,8 +15,6 @@
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace testing_support {
 
 namespace {
@@ -73,6 +71,15 @@ std::string drain(int fd) {
 }
 
 } // namespace
+
+std::vector<std::string> test_wrapper() {
+    std::vector<std::string> words;
+    std::istringstream in(
+        std::getenv("ADLERSUM_TEST_WRAPPER") ? std::getenv("ADLERSUM_TEST_WRAPPER") : "");
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    return words;
+}
 
 run_result run_program(const std::string& binary, const run_options& opt) {
     std::string in_file, out_file = temp_path("out"), err_file = temp_path("err");
@@ -132,14 +139,26 @@ run_result run_program(const std::string& binary, const run_options& opt) {
             rlimit lim{opt.stack_limit, opt.stack_limit};
             setrlimit(RLIMIT_STACK, &lim);
         }
-        for (const auto& e : opt.env)
-            putenv(const_cast<char*>(e.c_str()));
-        std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-        for (const auto& a : opt.args)
-            argv.push_back(const_cast<char*>(a.c_str()));
+        // Under an emulator the settings are the emulated program's own
+        // (qemu's -E), not the emulator's.
+        const std::vector<std::string> wrapper = test_wrapper();
+        std::vector<std::string> words = wrapper;
+        for (const auto& e : opt.env) {
+            if (wrapper.empty()) {
+                putenv(const_cast<char*>(e.c_str()));
+            } else {
+                words.push_back("-E");
+                words.push_back(e);
+            }
+        }
+        words.push_back(binary);
+        words.insert(words.end(), opt.args.begin(), opt.args.end());
+        std::vector<char*> argv;
+        for (auto& w : words)
+            argv.push_back(w.data());
         argv.push_back(nullptr);
         std::signal(SIGPIPE, SIG_DFL);
-        execve(binary.c_str(), argv.data(), environ);
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     if (opt.in == input_from::pipe) {

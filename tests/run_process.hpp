@@ -33,6 +33,11 @@ struct run_result {
     std::size_t in_offset = 0; // where the program left the input file's offset
 };
 
+// Runs binary, under the command in ADLERSUM_TEST_WRAPPER when that is set
+// (a qemu-user command line, such as "qemu-x86_64 -cpu Haswell").
 run_result run_program(const std::string& binary, const run_options& opt);
+
+// The words of ADLERSUM_TEST_WRAPPER, none when it is unset.
+std::vector<std::string> test_wrapper();
 
 } // namespace testing_support
