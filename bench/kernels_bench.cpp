@@ -7,28 +7,15 @@
 #include <string>
 
 #include "scan.hpp"
+#include "shapes.hpp"
 
 namespace {
 
 std::string make(const std::string& shape, std::size_t size) {
     std::mt19937_64 rng(1);
     std::string s;
-    while (s.size() < size) {
-        if (shape == "od") {
-            for (int i = 0; i < 16; ++i) {
-                char v[8];
-                std::snprintf(v, sizeof v, "%4u", static_cast<unsigned>(rng() & 255));
-                s += v;
-            }
-            s += '\n';
-        } else if (shape == "u32") {
-            s += std::to_string(static_cast<unsigned>(rng())) + '\n';
-        } else if (shape == "signed") {
-            s += std::to_string(static_cast<int>(rng())) + '\n';
-        } else {
-            s += static_cast<char>('1' + rng() % 9);
-        }
-    }
+    while (s.size() < size)
+        bench::append_piece(shape, rng, s);
     return s;
 }
 
@@ -47,7 +34,7 @@ void scan_block(benchmark::State& state, adlersum::scan_fn scan, const std::stri
 int register_all() {
     adlersum::kernel k[adlersum::kMaxKernels];
     const int n = adlersum::usable_kernels(k);
-    for (const char* shape : {"od", "u32", "signed", "run"})
+    for (const char* shape : bench::kShapes)
         for (int i = 0; i < n; ++i)
             benchmark::RegisterBenchmark((std::string(k[i].name) + "/" + shape).c_str(), scan_block,
                                          k[i].scan, std::string(shape));

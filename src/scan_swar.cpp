@@ -4,8 +4,9 @@
 // space before the number, its first digit and its end are found with bit
 // operations on the first word, and its digits are converted eight at a
 // time, so that the only branches are on the shape of the text, not on its
-// digits. Numbers of more than 19 digits, and whatever meets the end of a
-// span, go to the byte loop.
+// digits. Numbers of up to 23 digits are converted exactly, saturating past
+// 2^64 - 1 as the conversion does; longer ones, and whatever meets the end
+// of a span, go to the byte loop.
 #include <algorithm>
 
 #include "scan.hpp"
@@ -19,9 +20,6 @@ inline constexpr std::ptrdiff_t kLookahead = 24;
 
 // How much the byte loop takes at once while a long number is under way.
 inline constexpr std::ptrdiff_t kByteLoopChunk = 64;
-
-// Up to 19 digits are exact in 64 bits (10^19 < 2^64).
-inline constexpr int kMaxExactDigits = 19;
 
 inline constexpr std::uint64_t kPowersOf10[9] = {1,      10,      100,      1000,     10000,
                                                  100000, 1000000, 10000000, 100000000};
@@ -42,7 +40,7 @@ inline std::uint64_t first_bytes_at_top(std::uint64_t x, int n) {
 enum class outcome {
     near_end,    // too little left for another step
     stopped,     // at a byte that ends the reading
-    long_number, // at the first digit of a number of 20 digits or more
+    long_number, // at the first digit of a number too long for one step
 };
 
 struct exit_at {
@@ -65,7 +63,7 @@ exit_at run_numbers(adler_sums& into, const unsigned char* p, const unsigned cha
             p += 8;
             continue;
         }
-        const std::uint64_t first = blank & (0 - blank); // the first byte after white space
+        std::uint64_t first = blank & (0 - blank); // the first byte after white space
         const std::uint64_t d0 = w0 ^ kZeroChars;
         const std::uint64_t nd0 = non_digits(d0);
         if ((nd0 & first) != 0) [[unlikely]] {
@@ -80,12 +78,16 @@ exit_at run_numbers(adler_sums& into, const unsigned char* p, const unsigned cha
                 break;
             }
             negative = *q == '-';
-            p = q + 1;
-            continue;
+            first <<= 8;      // the number starts after the sign...
+            if (first == 0) { // ...in the next word: begin there
+                p = q + 1;
+                continue;
+            }
         }
         const int skip = bytes_before(first);
         const std::uint64_t after = nd0 & (0 - first); // non-digits from the first digit on
         std::uint64_t v;
+        bool saturated = false; // more than 2^64 - 1: the conversion stores 2^32 - 1
         if (after != 0) {
             // The number ends inside the first word.
             const int end_byte = bytes_before(after);
@@ -100,19 +102,23 @@ exit_at run_numbers(adler_sums& into, const unsigned char* p, const unsigned cha
                 v = a * kPowersOf10[n1] + swar_8(first_bytes_at_top(d1, n1));
                 p += 8 + n1;
             } else {
+                // Up to 23 digits: the first 16 or fewer are exact in 64
+                // bits, and the last step says whether the value overflows.
                 const int n2 = bytes_before(non_digits(d2));
-                if (n2 == 8 || 8 - skip + 8 + n2 > kMaxExactDigits) [[unlikely]] {
+                if (n2 == 8) [[unlikely]] {
                     out = {p + skip, outcome::long_number, negative};
                     negative = false;
                     break;
                 }
-                v = (a * kPowersOf10[8] + swar_8(d1)) * kPowersOf10[n2] +
-                    swar_8(first_bytes_at_top(d2, n2));
+                saturated =
+                    __builtin_mul_overflow(a * kPowersOf10[8] + swar_8(d1), kPowersOf10[n2], &v) ||
+                    __builtin_add_overflow(v, swar_8(first_bytes_at_top(d2, n2)), &v);
                 p += 16 + n2;
             }
         }
         std::uint32_t value = static_cast<std::uint32_t>(v);
         if (negative) value = 0 - value;
+        if (saturated) value = UINT32_MAX;
         negative = false;
         fold(sums, value);
     }

@@ -1,0 +1,74 @@
+// The benchmark's input shapes, made deterministically from a seed: each
+// call appends one piece (a line, or a run of joined numbers) to out.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+
+namespace bench {
+
+inline constexpr const char* kShapes[] = {"od",     "u32", "signed", "u64",   "crlf",
+                                          "padded", "tsv", "joined", "mixed", "run"};
+
+// Appends one piece of the shape; false for a shape it does not know.
+inline bool append_piece(const std::string& shape, std::mt19937_64& rng, std::string& out) {
+    char buf[32];
+    auto u32 = [&] { return static_cast<unsigned>(rng()); };
+    if (shape == "od") { // like od -An -tu1 -v of random bytes: 16 a line, right-aligned
+        for (int i = 0; i < 16; ++i) {
+            std::snprintf(buf, sizeof buf, "%4u", u32() & 255);
+            out += buf;
+        }
+        out += '\n';
+    } else if (shape == "u32") {
+        out += std::to_string(u32()) + '\n';
+    } else if (shape == "signed") {
+        out += std::to_string(static_cast<int>(u32())) + '\n';
+    } else if (shape == "u64") {
+        out += std::to_string(rng()) + '\n';
+    } else if (shape == "crlf") {
+        out += std::to_string(u32()) + "\r\n";
+    } else if (shape == "padded") { // zero-padded 10-digit columns, 6 a line
+        for (int i = 0; i < 6; ++i) {
+            std::snprintf(buf, sizeof buf, "%s%010u", i ? " " : "", u32());
+            out += buf;
+        }
+        out += '\n';
+    } else if (shape == "tsv") { // byte values, tab-separated, 8 a line
+        for (int i = 0; i < 8; ++i) {
+            if (i != 0) out += '\t';
+            out += std::to_string(u32() & 255);
+        }
+        out += '\n';
+    } else if (shape == "joined") { // 12+5-7...: numbers of 1-4 digits, signs between
+        for (int i = 0; i < 16; ++i) {
+            out += std::to_string(u32() % (rng() % 2 ? 10000 : 100));
+            out += u32() % 2 ? '+' : '-';
+        }
+    } else if (shape == "mixed") { // 1-3 white-space bytes, optional sign, 1- to 64-bit values
+        static const char kSpaces[] = " \t\n\v\f\r";
+        for (unsigned n = 1 + u32() % 3; n > 0; --n)
+            out += kSpaces[u32() % 6];
+        switch (u32() % 4) {
+        case 0:
+            out += '-';
+            break;
+        case 1:
+            out += '+';
+            break;
+        default:
+            break;
+        }
+        out += std::to_string(rng() >> (u32() % 64));
+    } else if (shape == "run") { // one run of digits, as long as the input
+        for (int i = 0; i < 64; ++i)
+            out += static_cast<char>('1' + u32() % 9);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace bench
