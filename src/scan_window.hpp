@@ -1,22 +1,24 @@
 // The part every vector kernel shares: walking a span 64 bytes at a time.
 //
 // A window of 64 bytes is classified into bit masks (bit i for byte i). When
-// it holds only digits, signs and white space, the numbers that end inside it are
-// converted and folded by the kernel's own code, and the next window starts
-// after the last white space of this one. Anything else in a
-// window (a byte that ends the reading, a sign without a digit after it, a
-// number of more than 16 digits) goes to the byte loop, exact for any input.
+// it holds only digits, signs and white space, the numbers that end inside it
+// are converted and folded by the kernel's own code, and the next window
+// starts after the last white space of this one, or at its last sign (either
+// ends the number before it). Anything else in a window (a byte that ends
+// the reading, a sign without a digit after it, a number of more than 20
+// digits) goes to the fast portable kernel, exact for any input.
 //
 // A kernel may hold the sums of the numbers it converts in its own form
 // (Kernel::pending) as long as Kernel::flush brings them into the exact sums
-// before the byte loop runs and before the scan returns.
+// before the portable kernel runs and before the scan returns.
 //
 // Include this only from a kernel's own source file: it is compiled with
 // that kernel's instruction set.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
-
 #include <cstring>
 
 #include "scan.hpp"
@@ -36,14 +38,15 @@ struct window_masks {
 };
 
 // Which conversion a window's numbers need, by the longest digit run.
-enum class width { up_to_4, up_to_8, up_to_10, up_to_16, longer };
+enum class width { up_to_4, up_to_8, up_to_10, up_to_16, up_to_20, longer };
 
 inline width longest_run(std::uint64_t d) {
     std::uint64_t r2 = d & d >> 1;    // bit i: bytes i..i+1 are digits
     std::uint64_t r4 = r2 & r2 >> 2;  // i..i+3
     std::uint64_t r8 = r4 & r4 >> 4;  // i..i+7
     std::uint64_t r16 = r8 & r8 >> 8; // i..i+15
-    if ((r16 & d >> 16) != 0) return width::longer;
+    if ((r16 & d >> 16) != 0)         // 17 digits or more; more than 20?
+        return (r16 & r4 >> 16 & d >> 20) != 0 ? width::longer : width::up_to_20;
     if ((r8 & r2 >> 8 & d >> 10) != 0) return width::up_to_16;
     if ((r8 & d >> 8) != 0) return width::up_to_10;
     if ((r4 & d >> 4) != 0) return width::up_to_8;
@@ -56,12 +59,28 @@ inline std::uint64_t last_digits(const unsigned char* last, int n) {
     return x & ~std::uint64_t{0} << (8 * (8 - n));
 }
 
-// The value, modulo 2^32, of the number whose digits end at last, n of them
-// (up to 16): high * 10^8 + low for more than 8.
-inline std::uint32_t number_value(const unsigned char* last, int n) {
-    if (n <= 8) return static_cast<std::uint32_t>(swar_8(last_digits(last, n)));
-    const std::uint64_t high = swar_8(last_digits(last - 8, n - 8));
-    return static_cast<std::uint32_t>(high * 100000000 + swar_8(last_digits(last, 8)));
+// Bytes a conversion may read before a number's last digit.
+inline constexpr int kReadBefore = 24;
+
+// What the conversion stores for the number whose digits end at last, n of
+// them (up to 20), after a '-' when negative: its value modulo 2^32,
+// negated, or 2^32 - 1 past 2^64 - 1.
+inline std::uint32_t number_value(const unsigned char* last, int n, bool negative) {
+    std::uint64_t v;
+    if (n <= 8) {
+        v = swar_8(last_digits(last, n));
+    } else if (n <= 16) {
+        v = swar_8(last_digits(last - 8, n - 8)) * 100000000 + swar_8(last_digits(last, 8));
+    } else {
+        const std::uint64_t low_16 =
+            swar_8(last_digits(last - 8, 8)) * 100000000 + swar_8(last_digits(last, 8));
+        if (__builtin_mul_overflow(swar_8(last_digits(last - 16, n - 16)), 10000000000000000u,
+                                   &v) ||
+            __builtin_add_overflow(v, low_16, &v))
+            return UINT32_MAX;
+    }
+    const std::uint32_t value = static_cast<std::uint32_t>(v);
+    return negative ? 0 - value : value;
 }
 
 // Converts and folds a window's numbers one at a time in general registers,
@@ -70,24 +89,22 @@ inline void fold_one_by_one(adler_sums& into, const unsigned char* p, bool room_
                             std::uint64_t starts, std::uint64_t ends, std::uint64_t negative,
                             width w) {
     adler_sums sums = into; // kept in registers, apart from the window's bytes
-    // The 8 or 16 bytes ending at a number's last digit are loaded from
+    // The bytes up to a number's last digit are loaded from
     // the span itself; only a window at the span's start, which may have
     // nothing readable before it, is copied first.
     const unsigned char* base = p;
-    alignas(32) unsigned char copy[16 + kWindow];
+    alignas(32) unsigned char copy[kReadBefore + kWindow];
     if (!room_before) {
-        std::memset(copy, ' ', 16);
-        std::memcpy(copy + 16, p, kWindow);
-        base = copy + 16;
+        std::memset(copy, ' ', kReadBefore);
+        std::memcpy(copy + kReadBefore, p, kWindow);
+        base = copy + kReadBefore;
     }
-    if (w == width::up_to_10 || w == width::up_to_16 || negative != 0) {
+    if (w == width::up_to_10 || w == width::up_to_16 || w == width::up_to_20 || negative != 0) {
         // Values of 10 digits and more, and negated ones, may reach the
         // wrap threshold.
         while (ends != 0) {
             const int first = __builtin_ctzll(starts), last = __builtin_ctzll(ends);
-            std::uint32_t v = number_value(base + last, last - first + 1);
-            if (negative >> first & 1) v = 0 - v;
-            fold(sums, v);
+            fold(sums, number_value(base + last, last - first + 1, negative >> first & 1));
             starts &= starts - 1;
             ends &= ends - 1;
         }
@@ -108,10 +125,11 @@ inline void fold_one_by_one(adler_sums& into, const unsigned char* p, bool room_
     into = sums;
 }
 
-// Feeds bytes to the byte loop until the number under way is complete.
-// Long runs of digits that cannot change the value (after an overflow, or
-// zeros while the magnitude is still 0) are skipped a window at a time.
-// Returns where the reading stopped, or nullptr when it goes on from p.
+// Feeds bytes to the portable kernel until the number under way is
+// complete. Long runs of digits that cannot change the value (after an
+// overflow, or zeros while the magnitude is still 0) are skipped a window
+// at a time. Returns where the reading stopped, or nullptr when it goes on
+// from p, which then follows white space.
 template <class Kernel>
 const unsigned char* finish_number(scan_state& st, const unsigned char*& p,
                                    const unsigned char* end) {
@@ -125,8 +143,9 @@ const unsigned char* finish_number(scan_state& st, const unsigned char*& p,
                 continue;
             }
         }
-        if (scan_scalar(st, p, p + 1) == p) return p;
-        ++p;
+        const unsigned char* to = p + std::min<std::ptrdiff_t>(end - p, kWindow);
+        if (const unsigned char* stop = scan_swar(st, p, to); stop != to) return stop;
+        p = to;
     }
     return nullptr;
 }
@@ -143,22 +162,23 @@ const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
         }
         if (end - p < kWindow) {
             Kernel::flush(acc, st.sums);
-            return scan_scalar(st, p, end);
+            return scan_swar(st, p, end);
         }
 
         const window_masks m = Kernel::classify(p);
-        if ((m.digits | m.spaces | m.signs) != ~std::uint64_t{0} || m.spaces == 0) {
-            // A byte that ends the reading, or no white space to end a number.
+        // A number ends at white space or at a sign, which begins the next:
+        // the window is cut after its last white space or before its last
+        // sign, and what follows the cut begins the next window.
+        const std::uint64_t cut_after = m.spaces | m.signs >> 1;
+        if ((m.digits | m.spaces | m.signs) != ~std::uint64_t{0} || cut_after == 0) {
+            // A byte that ends the reading, or nothing to end a number.
             Kernel::flush(acc, st.sums);
-            if (const unsigned char* stop = scan_scalar(st, p, p + kWindow); stop != p + kWindow)
+            if (const unsigned char* stop = scan_swar(st, p, p + kWindow); stop != p + kWindow)
                 return stop;
             p += kWindow;
             continue;
         }
-
-        // Only numbers followed by white space inside the window are taken;
-        // whatever follows the window's last white space begins the next.
-        const int take = kWindow - __builtin_clzll(m.spaces);
+        const int take = kWindow - __builtin_clzll(cut_after);
         const std::uint64_t in =
             take == kWindow ? ~std::uint64_t{0} : (std::uint64_t{1} << take) - 1;
         const std::uint64_t d = m.digits & in;
@@ -170,10 +190,11 @@ const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
         if (w == width::longer || (m.signs & in & ~(d >> 1)) != 0) [[unlikely]] {
             // A long number, or a sign with no digit after it.
             Kernel::flush(acc, st.sums);
-            if (const unsigned char* stop = scan_scalar(st, p, p + take); stop != p + take)
+            if (const unsigned char* stop = scan_swar(st, p, p + take); stop != p + take)
                 return stop;
         } else if (ends != 0) {
-            Kernel::fold_numbers(acc, st.sums, p, p - begin >= 16, starts, ends, negative, w);
+            Kernel::fold_numbers(acc, st.sums, p, p - begin >= kReadBefore, starts, ends, negative,
+                                 w);
         }
         p += take;
     }

@@ -123,6 +123,15 @@ const scan_case kCases[] = {
      repeat_values({1, 1000000002, 4294967173u}, 6), ""},
     {"windows_of_16_digits", repeat("9999999999999999 0000000000000001 ", 6),
      repeat_values({static_cast<std::uint32_t>(9999999999999999ull), 1}, 6), ""},
+    {"windows_of_20_digits",
+     repeat("18446744073709551615 18446744073709551616 -18446744073709551615 99999999999999999 "
+            "-12345678901234567890 ",
+            4),
+     repeat_values({4294967295u, 4294967295u, 1, 1569325055u, 350287150u}, 4), ""},
+    {"windows_joined_by_signs", "12" + repeat("+5-7+1234-12", 12) + " ",
+     std::vector<std::uint32_t>{12} + repeat_values({5, 4294967289u, 1234, 4294967284u}, 12), ""},
+    {"windows_joined_then_two_signs", "12" + repeat("+5-12", 12) + "--7 8",
+     std::vector<std::uint32_t>{12} + repeat_values({5, 4294967284u}, 12), "-7 8"},
     {"windows_with_signs", repeat("-1 +2 -300 4-5 -0 ", 14),
      repeat_values({4294967295u, 2, 4294966996u, 4, 4294967291u, 0}, 14), ""},
     {"windows_wrapping_at_the_threshold", kWrapsAtThreshold, kWrapsAtThresholdValues, ""},
@@ -211,6 +220,7 @@ namespace {
 TEST(ScanLongSpans, LargestValuesPastEveryLimit) {
     const std::pair<const char*, std::uint32_t> largest[] = {{"4294901775", 4294901775u},
                                                              {"9999998125015055", 4294901775u},
+                                                             {"18446744073709486095", 4294901775u},
                                                              {"99999999", 99999999u},
                                                              {"9999", 9999u}};
     for (const auto& [number, v] : largest) {
