@@ -1,5 +1,15 @@
-// The AVX2 kernel: two registers classify a window, and each number is then
-// converted in a general register, eight digits per multiply chain (SWAR).
+// The AVX2 kernel: two registers classify a window (scan_window.hpp).
+//
+// A window of unsigned numbers of up to 8 digits is folded without
+// converting a single number: none of them can wrap s1, so the window's
+// sums are linear in its digits. With d a digit, 10^k its place and P the
+// count of numbers that end before it in the window, a window of n numbers
+// adds V = sum(d * 10^k) to s1 and n * s1 + n * V - sum(d * 10^k * P) to
+// s2. The digits of each place are picked out with a mask made from the
+// number ends, and multiply-adds of bytes form both sums side by side.
+// That costs a step per place, where converting costs one per number: it
+// pays for short numbers. Other windows (longer numbers, signs) convert
+// each number in a general register, eight digits per multiply chain.
 #include <cstring>
 #include <immintrin.h>
 
@@ -7,6 +17,95 @@
 
 namespace adlersum {
 namespace {
+
+// Byte j of the result is all ones when bit j of bits is set.
+inline __m256i expand_bits(std::uint32_t bits) {
+    const __m256i spread =
+        _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)),
+                            _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2,
+                                             2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
+    const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201));
+    return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
+}
+
+// Byte j: how many bits of bits lie below bit j, for the 32 bits of one
+// half of a window, plus `before` (bits of the half before).
+inline __m256i count_below(std::uint32_t bits, std::uint32_t before) {
+    const __m256i ones = _mm256_and_si256(expand_bits(bits), _mm256_set1_epi8(1));
+    // Inclusive counts within each 8 bytes, then what the groups before add.
+    __m256i c = _mm256_add_epi8(ones, _mm256_slli_epi64(ones, 8));
+    c = _mm256_add_epi8(c, _mm256_slli_epi64(c, 16));
+    c = _mm256_add_epi8(c, _mm256_slli_epi64(c, 32));
+    std::uint64_t groups = 0; // byte g: bits in groups 0..g-1, plus before
+    for (int g = 1; g < 4; ++g)
+        groups |= static_cast<std::uint64_t>(__builtin_popcount(bits & ((1u << (8 * g)) - 1)))
+                  << (8 * g);
+    groups += kEveryByte * before;
+    const __m256i offsets =
+        _mm256_shuffle_epi8(_mm256_set1_epi64x(static_cast<long long>(groups)),
+                            _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2,
+                                             2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
+    return _mm256_add_epi8(_mm256_sub_epi8(c, ones), offsets);
+}
+
+// The sum of the 32-bit lanes.
+inline std::uint64_t lane_sum(__m256i v) {
+    __m128i x = _mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    x = _mm_add_epi32(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(1, 0, 3, 2)));
+    x = _mm_add_epi32(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(x));
+}
+
+// The sums of one group of places' digits, weighted by 10^k (as 16-bit
+// words) and by P: each 32-bit lane at most 4 * 2 * 2 * 9 * 32 * 1000,
+// far inside 2^31.
+struct place_sums {
+    __m256i v = _mm256_setzero_si256();  // d * 10^k
+    __m256i vp = _mm256_setzero_si256(); // d * 10^k * P
+};
+
+inline void add_place(place_sums& s, __m256i digits, __m256i below, __m256i power) {
+    s.v = _mm256_add_epi32(
+        s.v, _mm256_madd_epi16(_mm256_maddubs_epi16(digits, _mm256_set1_epi8(1)), power));
+    s.vp = _mm256_add_epi32(s.vp, _mm256_madd_epi16(_mm256_maddubs_epi16(digits, below), power));
+}
+
+// Folds a window of unsigned numbers of up to 8 digits, ending at `ends`,
+// with `digits` the window's digit bytes.
+inline void fold_linear(adler_sums& sums, const unsigned char* p, std::uint64_t digits,
+                        std::uint64_t ends) {
+    const __m256i zero_char = _mm256_set1_epi8('0');
+    const __m256i d_lo =
+        _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), zero_char);
+    const __m256i d_hi =
+        _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), zero_char);
+    const std::uint32_t ends_lo = static_cast<std::uint32_t>(ends);
+    const __m256i p_lo = count_below(ends_lo, 0);
+    const __m256i p_hi = count_below(static_cast<std::uint32_t>(ends >> 32),
+                                     static_cast<std::uint32_t>(__builtin_popcount(ends_lo)));
+    // Places 0..3 and 4..7 apart, so that each lane stays small; the upper
+    // ones count 10^4 times.
+    place_sums low, high;
+    std::uint64_t place = ends; // bit j: byte j is a digit of place k
+    for (int k = 0; place != 0 && k < 8; ++k) {
+        static constexpr short kPowers[4] = {1, 10, 100, 1000};
+        const __m256i power = _mm256_set1_epi16(kPowers[k & 3]);
+        place_sums& into = k < 4 ? low : high;
+        add_place(into, _mm256_and_si256(d_lo, expand_bits(static_cast<std::uint32_t>(place))),
+                  p_lo, power);
+        add_place(into,
+                  _mm256_and_si256(d_hi, expand_bits(static_cast<std::uint32_t>(place >> 32))),
+                  p_hi, power);
+        place = place >> 1 & digits;
+    }
+    const std::uint64_t v = lane_sum(low.v) + 10000 * lane_sum(high.v);
+    const std::uint64_t vp = lane_sum(low.vp) + 10000 * lane_sum(high.vp);
+    const std::uint64_t n = static_cast<std::uint64_t>(__builtin_popcountll(ends));
+    if (sums.pending + kWindow / 2 >= kFoldBlock) reduce(sums);
+    sums.s2 += n * sums.s1 + n * v - vp;
+    sums.s1 += v;
+    sums.pending += static_cast<std::uint32_t>(n);
+}
 
 struct avx2 {
     static std::uint64_t to_mask(__m256i lo, __m256i hi) {
@@ -44,7 +143,11 @@ struct avx2 {
     static void fold_numbers(pending&, adler_sums& into, const unsigned char* p, bool room_before,
                              std::uint64_t starts, std::uint64_t ends, std::uint64_t negative,
                              width w) {
-        fold_one_by_one(into, p, room_before, starts, ends, negative, w);
+        if (negative == 0 && (w == width::up_to_4 || w == width::up_to_8))
+            // The digits run from each start to its end.
+            fold_linear(into, p, (ends << 1) - starts, ends);
+        else
+            fold_one_by_one(into, p, room_before, starts, ends, negative, w);
     }
 };
 
