@@ -48,11 +48,14 @@ inline void reduce(adler_sums& a) {
 }
 
 // One step exactly as defined: s1 + v is formed in 32 bits and may wrap.
+// Only s1 needs its true value for that; s2 stays deferred, and a deferred
+// s1 that starts again below kModulus keeps within the block's bound.
 inline void fold_wrapping(adler_sums& a, std::uint32_t v) {
-    reduce(a);
-    std::uint32_t sum = static_cast<std::uint32_t>(a.s1) + v;
+    std::uint32_t sum = static_cast<std::uint32_t>(a.s1 % kModulus) + v;
     a.s1 = sum % kModulus;
-    a.s2 = (a.s2 + a.s1) % kModulus;
+    a.s2 += a.s1;
+    if (++a.pending >= kFoldBlock) [[unlikely]]
+        reduce(a);
 }
 
 inline void fold(adler_sums& a, std::uint32_t v) {
