@@ -129,6 +129,37 @@ inline void fold_slots(adler_sums& into, const unsigned char* p, std::uint64_t s
     into = sums;
 }
 
+// 2^32 modulo kModulus: 65536 leaves 15, and 15 * 15 = 225.
+inline constexpr std::int64_t kWrapRemainder = 225;
+
+// Folds a window of numbers of up to 4 digits, some after a '-', keeping s1
+// reduced: then the step is exact without a division. A value m adds m; a
+// negated one is 2^32 - m, which wraps s1 to s1 - m when s1 >= m, and
+// otherwise leaves s1 + 2^32 - m, that is s1 - m + 225 modulo kModulus.
+inline void fold_short_signed(adler_sums& into, const unsigned char* p, std::uint64_t starts,
+                              std::uint64_t ends, std::uint64_t negative) {
+    adler_sums sums = into;
+    if (sums.pending + kWindow / 2 >= kFoldBlock) reduce(sums);
+    sums.pending += static_cast<std::uint32_t>(__builtin_popcountll(ends));
+    std::int64_t s1 = static_cast<std::int64_t>(sums.s1 % kModulus);
+    constexpr std::int64_t m = kModulus;
+    while (ends != 0) {
+        const int first = __builtin_ctzll(starts), last = __builtin_ctzll(ends);
+        const std::int64_t v =
+            static_cast<std::int64_t>(swar_8(last_digits(p + last, last - first + 1)));
+        std::int64_t t = s1 + (negative >> first & 1 ? -v : v);
+        t += t < 0 ? kWrapRemainder : 0;
+        t += t < 0 ? m : 0;
+        t -= t >= m ? m : 0;
+        s1 = t;
+        sums.s2 += static_cast<std::uint64_t>(s1);
+        starts &= starts - 1;
+        ends &= ends - 1;
+    }
+    sums.s1 = static_cast<std::uint64_t>(s1);
+    into = sums;
+}
+
 // Folds a window of unsigned numbers of up to 8 digits, ending at `ends`,
 // with `digits` the window's digit bytes.
 inline void fold_linear(adler_sums& sums, const unsigned char* p, std::uint64_t digits,
@@ -205,6 +236,8 @@ struct avx2 {
         if (negative == 0 && (w == width::up_to_4 || w == width::up_to_8))
             // The digits run from each start to its end.
             fold_linear(into, p, (ends << 1) - starts, ends);
+        else if (room_before && w == width::up_to_4)
+            fold_short_signed(into, p, starts, ends, negative);
         else if (room_before && w != width::up_to_20)
             fold_slots(into, p, starts, ends, negative);
         else

@@ -129,8 +129,10 @@ inline void fold_one_by_one(adler_sums& into, const unsigned char* p, bool room_
 // complete. Long runs of digits that cannot change the value (after an
 // overflow, or zeros while the magnitude is still 0) are skipped a window
 // at a time. Returns where the reading stopped, or nullptr when it goes on
-// from p, which then follows white space.
-template <class Kernel>
+// from p, which then follows white space; with signs_in_windows, p may
+// instead be at a sign that begins the next number, given back unread, so
+// that numbers joined by signs do not keep the portable kernel going.
+template <class Kernel, bool signs_in_windows = false>
 const unsigned char* finish_number(scan_state& st, const unsigned char*& p,
                                    const unsigned char* end) {
     while (st.tok.at != phase::between && p != end) {
@@ -146,6 +148,11 @@ const unsigned char* finish_number(scan_state& st, const unsigned char*& p,
         const unsigned char* to = p + std::min<std::ptrdiff_t>(end - p, kWindow);
         if (const unsigned char* stop = scan_swar(st, p, to); stop != to) return stop;
         p = to;
+        if (signs_in_windows && st.tok.at == phase::sign) {
+            // The sign was the last byte taken, inside [p - 1, to).
+            --p;
+            st.tok = token{};
+        }
     }
     return nullptr;
 }
@@ -158,7 +165,7 @@ const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
     for (;;) {
         if (st.tok.at != phase::between) {
             Kernel::flush(acc, st.sums);
-            if (const unsigned char* stop = finish_number<Kernel>(st, p, end)) return stop;
+            if (const unsigned char* stop = finish_number<Kernel, true>(st, p, end)) return stop;
         }
         if (end - p < kWindow) {
             Kernel::flush(acc, st.sums);

@@ -132,6 +132,12 @@ const scan_case kCases[] = {
      std::vector<std::uint32_t>{12} + repeat_values({5, 4294967289u, 1234, 4294967284u}, 12), ""},
     {"windows_joined_then_two_signs", "12" + repeat("+5-12", 12) + "--7 8",
      std::vector<std::uint32_t>{12} + repeat_values({5, 4294967284u}, 12), "-7 8"},
+    // s1 driven to 65520, then to exactly 65521, and below the size of a
+    // negated value (which wraps to s1 - m + 2^32) and to exactly its size
+    {"windows_with_signs_at_the_edges_of_s1",
+     repeat("9999 9999 9999 9999 9999 9999 5525 1 -5 -220 1 ", 8),
+     repeat_values({9999, 9999, 9999, 9999, 9999, 9999, 5525, 1, 4294967291u, 4294967076u, 1}, 8),
+     ""},
     {"windows_with_signs", repeat("-1 +2 -300 4-5 -0 ", 14),
      repeat_values({4294967295u, 2, 4294966996u, 4, 4294967291u, 0}, 14), ""},
     {"windows_wrapping_at_the_threshold", kWrapsAtThreshold, kWrapsAtThresholdValues, ""},
