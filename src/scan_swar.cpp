@@ -149,6 +149,13 @@ const unsigned char* scan_swar(scan_state& st, const unsigned char* p, const uns
             const unsigned char* stop = scan_scalar(st, p, to);
             if (stop != to) return stop;
             p = to;
+            if (st.tok.at == phase::sign) {
+                // A sign begins the next number: give it back, unread, to the
+                // word loop, or numbers joined by signs would keep the byte
+                // loop going. It was the last byte taken, at to - 1.
+                --p;
+                st.tok = token{};
+            }
         }
         if (end - p < kLookahead) return scan_scalar(st, p, end);
         const exit_at e = run_numbers(st.sums, p, end);
