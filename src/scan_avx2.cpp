@@ -221,9 +221,13 @@ struct avx2 {
             const __m256i b = _mm256_set1_epi8(c);
             return to_mask(_mm256_cmpeq_epi8(lo, b), _mm256_cmpeq_epi8(hi, b));
         };
-        const std::uint64_t minus = is('-');
-        return {to_mask(digit(lo), digit(hi)), to_mask(space(lo), space(hi)), is('0'),
-                minus | is('+'), minus};
+        window_masks m{to_mask(digit(lo), digit(hi)), to_mask(space(lo), space(hi)), 0, 0};
+        // Most windows hold only digits and white space.
+        if ((m.digits | m.spaces) != ~std::uint64_t{0}) {
+            m.minus = is('-');
+            m.signs = m.minus | is('+');
+        }
+        return m;
     }
 
     // Values are folded as they are converted; nothing is held back.

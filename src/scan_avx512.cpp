@@ -58,7 +58,6 @@ struct avx512 {
         return {_mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, bytes('0')), bytes(10)),
                 _mm512_cmpeq_epi8_mask(v, bytes(' ')) |
                     _mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, bytes('\t')), bytes(5)),
-                _mm512_cmpeq_epi8_mask(v, bytes('0')),
                 minus | _mm512_cmpeq_epi8_mask(v, bytes('+')), minus};
     }
 

@@ -32,7 +32,6 @@ inline constexpr int kWindow = 64;
 struct window_masks {
     std::uint64_t digits;
     std::uint64_t spaces;
-    std::uint64_t zeros; // '0' bytes
     std::uint64_t signs; // '+' and '-'
     std::uint64_t minus;
 };
@@ -125,6 +124,14 @@ inline void fold_one_by_one(adler_sums& into, const unsigned char* p, bool room_
     into = sums;
 }
 
+// Whether the window at p is 64 '0' bytes.
+inline bool all_zero_digits(const unsigned char* p) {
+    std::uint64_t other = 0;
+    for (int k = 0; k < kWindow / 8; ++k)
+        other |= load_word(p + 8 * k) ^ kEveryByte * '0';
+    return other == 0;
+}
+
 // Feeds bytes to the portable kernel until the number under way is
 // complete. Long runs of digits that cannot change the value (after an
 // overflow, or zeros while the magnitude is still 0) are skipped a window
@@ -138,9 +145,8 @@ const unsigned char* finish_number(scan_state& st, const unsigned char*& p,
     while (st.tok.at != phase::between && p != end) {
         if (st.tok.at == phase::digits && end - p >= kWindow &&
             (st.tok.overflow || st.tok.magnitude == 0)) {
-            window_masks m = Kernel::classify(p);
-            std::uint64_t unchanging = st.tok.overflow ? m.digits : m.zeros;
-            if (unchanging == ~std::uint64_t{0}) {
+            if (st.tok.overflow ? Kernel::classify(p).digits == ~std::uint64_t{0}
+                                : all_zero_digits(p)) {
                 p += kWindow;
                 continue;
             }
