@@ -11,8 +11,9 @@
 // pays for short numbers. In other windows of numbers of up to 16 digits,
 // two numbers at a time are loaded as the 16 bytes that end at their last
 // digits, the bytes before their first digits masked off, and converted
-// side by side with multiply-adds; the values are then folded one by one,
-// exactly as defined. The rest convert each number in a general register.
+// side by side with multiply-adds (the digits before the last 16 apart);
+// the values are then folded one by one, exactly as defined. A window at
+// the start of a span converts each number in a general register.
 #include <cstring>
 #include <immintrin.h>
 
@@ -99,32 +100,55 @@ inline __m256i slot_values(__m128i first, __m128i second) {
                             _mm256_srli_epi64(eights, 32));
 }
 
-// Folds a window's numbers of up to 16 digits, with at least 15 readable
-// bytes before the window.
+// What the conversion stores for a number whose last 16 digits (or all of
+// them) are worth low, and whose last digit is at last, n digits in all:
+// with more than 16, the digits before (up to 4) times 10^16 are added,
+// and past 2^64 - 1 the value saturates; a '-' then negates modulo 2^32.
+template <bool up_to_20>
+inline std::uint32_t stored_value(std::uint64_t low, const unsigned char* last, int n,
+                                  bool negative) {
+    std::uint64_t v = low;
+    if constexpr (up_to_20) {
+        const int high_digits = n > 16 ? n - 16 : 0; // the top bytes kept, maybe none
+        const std::uint64_t high = swar_8((load_word(last - 23) ^ kEveryByte * '0') &
+                                          ~std::uint64_t{0} << (63 - 8 * high_digits) << 1);
+        if (__builtin_mul_overflow(high, 10000000000000000u, &v) ||
+            __builtin_add_overflow(v, low, &v))
+            return UINT32_MAX;
+    }
+    const std::uint32_t value = static_cast<std::uint32_t>(v);
+    return negative ? 0 - value : value;
+}
+
+// Folds a window's numbers of up to 16 digits (or 20, for up_to_20), with
+// at least kReadBefore readable bytes before the window.
+template <bool up_to_20>
 inline void fold_slots(adler_sums& into, const unsigned char* p, std::uint64_t starts,
                        std::uint64_t ends, std::uint64_t negative) {
     adler_sums sums = into;
     while (ends != 0) {
         const int first_a = __builtin_ctzll(starts), last_a = __builtin_ctzll(ends);
+        const int n_a = last_a - first_a + 1;
         starts &= starts - 1;
         ends &= ends - 1;
-        const __m128i a = slot(p + last_a, last_a - first_a + 1);
+        const __m128i a = slot(p + last_a, up_to_20 && n_a > 16 ? 16 : n_a);
         __m128i b = _mm_setzero_si128();
-        int first_b = -1;
+        int first_b = -1, last_b = 0, n_b = 0;
         if (ends != 0) {
             first_b = __builtin_ctzll(starts);
-            const int last_b = __builtin_ctzll(ends);
+            last_b = __builtin_ctzll(ends);
+            n_b = last_b - first_b + 1;
             starts &= starts - 1;
             ends &= ends - 1;
-            b = slot(p + last_b, last_b - first_b + 1);
+            b = slot(p + last_b, up_to_20 && n_b > 16 ? 16 : n_b);
         }
         const __m256i v = slot_values(a, b);
-        std::uint32_t va = static_cast<std::uint32_t>(_mm256_extract_epi64(v, 0));
-        fold(sums, negative >> first_a & 1 ? 0 - va : va);
-        if (first_b >= 0) {
-            std::uint32_t vb = static_cast<std::uint32_t>(_mm256_extract_epi64(v, 2));
-            fold(sums, negative >> first_b & 1 ? 0 - vb : vb);
-        }
+        fold(sums, stored_value<up_to_20>(static_cast<std::uint64_t>(_mm256_extract_epi64(v, 0)),
+                                          p + last_a, n_a, negative >> first_a & 1));
+        if (first_b >= 0)
+            fold(sums,
+                 stored_value<up_to_20>(static_cast<std::uint64_t>(_mm256_extract_epi64(v, 2)),
+                                        p + last_b, n_b, negative >> first_b & 1));
     }
     into = sums;
 }
@@ -242,8 +266,10 @@ struct avx2 {
             fold_linear(into, p, (ends << 1) - starts, ends);
         else if (room_before && w == width::up_to_4)
             fold_short_signed(into, p, starts, ends, negative);
-        else if (room_before && w != width::up_to_20)
-            fold_slots(into, p, starts, ends, negative);
+        else if (room_before && w == width::up_to_20)
+            fold_slots<true>(into, p, starts, ends, negative);
+        else if (room_before)
+            fold_slots<false>(into, p, starts, ends, negative);
         else
             fold_one_by_one(into, p, room_before, starts, ends, negative, w);
     }
