@@ -1,19 +1,24 @@
-// The AVX2 kernel: two registers classify a window (scan_window.hpp).
+// The AVX2 kernel: two registers classify a window (scan_window.hpp), and
+// the window's numbers are folded in one of three ways, by their shape.
 //
-// A window of unsigned numbers of up to 8 digits is folded without
-// converting a single number: none of them can wrap s1, so the window's
-// sums are linear in its digits. With d a digit, 10^k its place and P the
-// count of numbers that end before it in the window, a window of n numbers
-// adds V = sum(d * 10^k) to s1 and n * s1 + n * V - sum(d * 10^k * P) to
-// s2. The digits of each place are picked out with a mask made from the
-// number ends, and multiply-adds of bytes form both sums side by side.
+// Unsigned numbers of up to 8 digits: none can wrap s1, so the window's
+// sums are linear in its digits and no number is converted. With d a digit,
+// 10^k its place and P the count of numbers that end before it in the
+// window, n numbers add V = sum(d * 10^k) to s1 and n * s1 + n * V -
+// sum(d * 10^k * P) to s2. The digits of each place are picked out with a
+// mask made from the number ends, and byte multiply-adds form both sums.
 // That costs a step per place, where converting costs one per number: it
-// pays for short numbers. In other windows of numbers of up to 16 digits,
-// two numbers at a time are loaded as the 16 bytes that end at their last
-// digits, the bytes before their first digits masked off, and converted
-// side by side with multiply-adds (the digits before the last 16 apart);
-// the values are then folded one by one, exactly as defined. A window at
-// the start of a span converts each number in a general register.
+// pays for short numbers.
+//
+// Signed numbers of up to 4 digits: s1 is kept reduced, and each step,
+// negated values included, is exact without a division.
+//
+// Up to 20 digits: two numbers at a time are loaded as the 16 bytes that
+// end at their last digits, the bytes before their first digits masked
+// off, and converted side by side with multiply-adds (the digits before
+// the last 16 apart); the values are then folded one by one as defined.
+// A window at the start of a span, with nothing readable before it,
+// converts each number in a general register.
 #include <cstring>
 #include <immintrin.h>
 
