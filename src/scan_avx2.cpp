@@ -17,9 +17,6 @@
 // end at their last digits, the bytes before their first digits masked
 // off, and converted side by side with multiply-adds (the digits before
 // the last 16 apart); the values are then folded one by one as defined.
-// A window at the start of a span, with nothing readable before it,
-// converts each number in a general register.
-#include <cstring>
 #include <immintrin.h>
 
 #include "scan_window.hpp"
@@ -115,7 +112,7 @@ inline std::uint32_t stored_value(std::uint64_t low, const unsigned char* last, 
     std::uint64_t v = low;
     if constexpr (up_to_20) {
         const int high_digits = n > 16 ? n - 16 : 0; // the top bytes kept, maybe none
-        const std::uint64_t high = swar_8((load_word(last - 23) ^ kEveryByte * '0') &
+        const std::uint64_t high = swar_8((load_word(last - 23) ^ kZeroChars) &
                                           ~std::uint64_t{0} << (63 - 8 * high_digits) << 1);
         if (__builtin_mul_overflow(high, 10000000000000000u, &v) ||
             __builtin_add_overflow(v, low, &v))
@@ -156,6 +153,11 @@ inline void fold_slots(adler_sums& into, const unsigned char* p, std::uint64_t s
                                         p + last_b, n_b, negative >> first_b & 1));
     }
     into = sums;
+}
+
+// The 8 bytes ending at last, with the n (1..8) last kept as digit values.
+inline std::uint64_t last_digits(const unsigned char* last, int n) {
+    return (load_word(last - 7) ^ kZeroChars) & ~std::uint64_t{0} << (8 * (8 - n));
 }
 
 // 2^32 modulo kModulus: 65536 leaves 15, and 15 * 15 = 225.
@@ -263,20 +265,18 @@ struct avx2 {
     struct pending {};
     static void flush(pending&, adler_sums&) {}
 
-    static void fold_numbers(pending&, adler_sums& into, const unsigned char* p, bool room_before,
+    static void fold_numbers(pending&, adler_sums& into, const unsigned char* p,
                              std::uint64_t starts, std::uint64_t ends, std::uint64_t negative,
                              width w) {
         if (negative == 0 && (w == width::up_to_4 || w == width::up_to_8))
             // The digits run from each start to its end.
             fold_linear(into, p, (ends << 1) - starts, ends);
-        else if (room_before && w == width::up_to_4)
+        else if (w == width::up_to_4)
             fold_short_signed(into, p, starts, ends, negative);
-        else if (room_before && w == width::up_to_20)
+        else if (w == width::up_to_20)
             fold_slots<true>(into, p, starts, ends, negative);
-        else if (room_before)
-            fold_slots<false>(into, p, starts, ends, negative);
         else
-            fold_one_by_one(into, p, room_before, starts, ends, negative, w);
+            fold_slots<false>(into, p, starts, ends, negative);
     }
 };
 

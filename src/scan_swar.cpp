@@ -24,8 +24,6 @@ inline constexpr std::ptrdiff_t kByteLoopChunk = 64;
 inline constexpr std::uint64_t kPowersOf10[9] = {1,      10,      100,      1000,     10000,
                                                  100000, 1000000, 10000000, 100000000};
 
-inline constexpr std::uint64_t kZeroChars = kEveryByte * '0';
-
 // The digit values of the bytes from the one flagged by `first` on, zero
 // below it.
 inline std::uint64_t from_flag(std::uint64_t digits_xor, std::uint64_t first) {

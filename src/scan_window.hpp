@@ -8,6 +8,7 @@
 // the reading, a sign without a digit after it, a number of more than 20
 // digits) goes to the fast portable kernel, exact for any input.
 //
+// A kernel's fold_numbers may read kReadBefore bytes before the window.
 // A kernel may hold the sums of the numbers it converts in its own form
 // (Kernel::pending) as long as Kernel::flush brings them into the exact sums
 // before the portable kernel runs and before the scan returns.
@@ -52,83 +53,15 @@ inline width longest_run(std::uint64_t d) {
     return width::up_to_4;
 }
 
-// The 8 bytes ending at last, with the n (1..8) last kept as digit values.
-inline std::uint64_t last_digits(const unsigned char* last, int n) {
-    const std::uint64_t x = load_word(last - 7) ^ kEveryByte * '0';
-    return x & ~std::uint64_t{0} << (8 * (8 - n));
-}
-
-// Bytes a conversion may read before a number's last digit.
+// Bytes a kernel's conversion may read before a window: the driver copies
+// a window that does not have them in the span.
 inline constexpr int kReadBefore = 24;
-
-// What the conversion stores for the number whose digits end at last, n of
-// them (up to 20), after a '-' when negative: its value modulo 2^32,
-// negated, or 2^32 - 1 past 2^64 - 1.
-inline std::uint32_t number_value(const unsigned char* last, int n, bool negative) {
-    std::uint64_t v;
-    if (n <= 8) {
-        v = swar_8(last_digits(last, n));
-    } else if (n <= 16) {
-        v = swar_8(last_digits(last - 8, n - 8)) * 100000000 + swar_8(last_digits(last, 8));
-    } else {
-        const std::uint64_t low_16 =
-            swar_8(last_digits(last - 8, 8)) * 100000000 + swar_8(last_digits(last, 8));
-        if (__builtin_mul_overflow(swar_8(last_digits(last - 16, n - 16)), 10000000000000000u,
-                                   &v) ||
-            __builtin_add_overflow(v, low_16, &v))
-            return UINT32_MAX;
-    }
-    const std::uint32_t value = static_cast<std::uint32_t>(v);
-    return negative ? 0 - value : value;
-}
-
-// Converts and folds a window's numbers one at a time in general registers,
-// eight digits per multiply chain.
-inline void fold_one_by_one(adler_sums& into, const unsigned char* p, bool room_before,
-                            std::uint64_t starts, std::uint64_t ends, std::uint64_t negative,
-                            width w) {
-    adler_sums sums = into; // kept in registers, apart from the window's bytes
-    // The bytes up to a number's last digit are loaded from
-    // the span itself; only a window at the span's start, which may have
-    // nothing readable before it, is copied first.
-    const unsigned char* base = p;
-    alignas(32) unsigned char copy[kReadBefore + kWindow];
-    if (!room_before) {
-        std::memset(copy, ' ', kReadBefore);
-        std::memcpy(copy + kReadBefore, p, kWindow);
-        base = copy + kReadBefore;
-    }
-    if (w == width::up_to_10 || w == width::up_to_16 || w == width::up_to_20 || negative != 0) {
-        // Values of 10 digits and more, and negated ones, may reach the
-        // wrap threshold.
-        while (ends != 0) {
-            const int first = __builtin_ctzll(starts), last = __builtin_ctzll(ends);
-            fold(sums, number_value(base + last, last - first + 1, negative >> first & 1));
-            starts &= starts - 1;
-            ends &= ends - 1;
-        }
-        into = sums;
-        return;
-    }
-    // Up to 8 digits: no value can wrap, and the at most 32 numbers of a
-    // window are added first and counted against the block once.
-    if (sums.pending + kWindow / 2 >= kFoldBlock) reduce(sums);
-    sums.pending += static_cast<std::uint32_t>(__builtin_popcountll(ends));
-    while (ends != 0) {
-        const int first = __builtin_ctzll(starts), last = __builtin_ctzll(ends);
-        sums.s1 += swar_8(last_digits(base + last, last - first + 1));
-        sums.s2 += sums.s1;
-        starts &= starts - 1;
-        ends &= ends - 1;
-    }
-    into = sums;
-}
 
 // Whether the window at p is 64 '0' bytes.
 inline bool all_zero_digits(const unsigned char* p) {
     std::uint64_t other = 0;
     for (int k = 0; k < kWindow / 8; ++k)
-        other |= load_word(p + 8 * k) ^ kEveryByte * '0';
+        other |= load_word(p + 8 * k) ^ kZeroChars;
     return other == 0;
 }
 
@@ -206,8 +139,14 @@ const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
             if (const unsigned char* stop = scan_swar(st, p, p + take); stop != p + take)
                 return stop;
         } else if (ends != 0) {
-            Kernel::fold_numbers(acc, st.sums, p, p - begin >= kReadBefore, starts, ends, negative,
-                                 w);
+            alignas(32) unsigned char copy[kReadBefore + kWindow];
+            const unsigned char* at = p;
+            if (p - begin < kReadBefore) { // at the span's start: nothing readable before it
+                std::memset(copy, ' ', kReadBefore);
+                std::memcpy(copy + kReadBefore, p, kWindow);
+                at = copy + kReadBefore;
+            }
+            Kernel::fold_numbers(acc, st.sums, at, starts, ends, negative, w);
         }
         p += take;
     }

@@ -14,6 +14,7 @@ namespace {
 inline constexpr std::uint64_t kEveryByte = 0x0101010101010101;
 inline constexpr std::uint64_t kHighBits = 0x8080808080808080; // bit 7 of each byte
 inline constexpr std::uint64_t kLowBits = 0x7f7f7f7f7f7f7f7f;  // bits 0..6 of each byte
+inline constexpr std::uint64_t kZeroChars = kEveryByte * '0';  // "00000000"
 
 // The 8 bytes at p, the first in the low byte.
 inline std::uint64_t load_word(const unsigned char* p) {

@@ -46,6 +46,12 @@ faults& state() {
     return f;
 }
 
+// A failed call, as the kernel reports one.
+ssize_t fail(int err) {
+    errno = err;
+    return -1;
+}
+
 // How much of a transfer of size bytes goes through, at most max (0: all).
 std::size_t capped(std::size_t size, long max) {
     return max > 0 && size > static_cast<std::size_t>(max) ? static_cast<std::size_t>(max) : size;
@@ -57,22 +63,13 @@ extern "C" ssize_t read(int fd, void* buf, std::size_t size) {
     static const auto real = next<ssize_t (*)(int, void*, std::size_t)>("read");
     faults& f = state();
     if (fd != STDIN_FILENO || size == 0) return real(fd, buf, size);
-    if (every(setting("FAULT_READ_EINTR"), f.eintr_reads)) {
-        errno = EINTR;
-        return -1;
-    }
-    if (every(setting("FAULT_READ_EAGAIN"), f.eagain_reads)) {
-        errno = EAGAIN;
-        return -1;
-    }
+    if (every(setting("FAULT_READ_EINTR"), f.eintr_reads)) return fail(EINTR);
+    if (every(setting("FAULT_READ_EAGAIN"), f.eagain_reads)) return fail(EAGAIN);
     size = capped(size, setting("FAULT_READ_MAX"));
     if (setting("FAULT_READ_SHORT") != 0) size = 1 + f.rng() % size;
     if (const char* eio = std::getenv("FAULT_READ_EIO_AFTER")) {
         const std::size_t limit = static_cast<std::size_t>(std::atol(eio));
-        if (f.bytes_read >= limit) {
-            errno = EIO;
-            return -1;
-        }
+        if (f.bytes_read >= limit) return fail(EIO);
         size = capped(size, static_cast<long>(limit - f.bytes_read));
     }
     const ssize_t n = real(fd, buf, size);
@@ -90,26 +87,14 @@ extern "C" ssize_t write(int fd, const void* buf, std::size_t size) {
     faults& f = state();
     if (fd != STDOUT_FILENO || size == 0) return real(fd, buf, size);
     if (setting("FAULT_WRITE_ZERO") != 0) return 0;
-    if (setting("FAULT_WRITE_EIO") != 0) {
-        errno = EIO;
-        return -1;
-    }
-    if (every(setting("FAULT_WRITE_EINTR"), f.eintr_writes)) {
-        errno = EINTR;
-        return -1;
-    }
-    if (every(setting("FAULT_WRITE_EAGAIN"), f.eagain_writes)) {
-        errno = EAGAIN;
-        return -1;
-    }
+    if (setting("FAULT_WRITE_EIO") != 0) return fail(EIO);
+    if (every(setting("FAULT_WRITE_EINTR"), f.eintr_writes)) return fail(EINTR);
+    if (every(setting("FAULT_WRITE_EAGAIN"), f.eagain_writes)) return fail(EAGAIN);
     return real(fd, buf, capped(size, setting("FAULT_WRITE_MAX")));
 }
 
 extern "C" int poll(pollfd* fds, nfds_t n, int timeout) {
     static const auto real = next<int (*)(pollfd*, nfds_t, int)>("poll");
-    if (setting("FAULT_POLL_ENOMEM") != 0) {
-        errno = ENOMEM;
-        return -1;
-    }
+    if (setting("FAULT_POLL_ENOMEM") != 0) return static_cast<int>(fail(ENOMEM));
     return real(fds, n, timeout);
 }

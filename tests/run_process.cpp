@@ -96,6 +96,7 @@ run_result run_program(const std::string& binary, const run_options& opt) {
     std::size_t prefill = 0;
     if (opt.out == output_to::full_pipe) prefill = make_full_pipe(outpipe);
 
+    const std::vector<std::string> wrapper = test_wrapper();
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
@@ -141,7 +142,6 @@ run_result run_program(const std::string& binary, const run_options& opt) {
         }
         // Under an emulator the settings are the emulated program's own
         // (qemu's -E), not the emulator's.
-        const std::vector<std::string> wrapper = test_wrapper();
         std::vector<std::string> words = wrapper;
         for (const auto& e : opt.env) {
             if (wrapper.empty()) {
