@@ -50,21 +50,32 @@ inline void reduce(adler_sums& a) {
 // One step exactly as defined: s1 + v is formed in 32 bits and may wrap.
 // Only s1 needs its true value for that; s2 stays deferred, and a deferred
 // s1 that starts again below kModulus keeps within the block's bound.
-inline void fold_wrapping(adler_sums& a, std::uint32_t v) {
+inline void add_wrapping(adler_sums& a, std::uint32_t v) {
     std::uint32_t sum = static_cast<std::uint32_t>(a.s1 % kModulus) + v;
     a.s1 = sum % kModulus;
     a.s2 += a.s1;
-    if (++a.pending >= kFoldBlock) [[unlikely]]
-        reduce(a);
 }
 
-inline void fold(adler_sums& a, std::uint32_t v) {
+// One step for a value the caller has already counted in pending.
+inline void add_counted(adler_sums& a, std::uint32_t v) {
     if (v >= kWrapThreshold) [[unlikely]] {
-        fold_wrapping(a, v);
+        add_wrapping(a, v);
         return;
     }
     a.s1 += v;
     a.s2 += a.s1;
+}
+
+// Counts n (at most kFoldBlock) values about to be added, reducing first
+// when the block would not hold them.
+inline void count_values(adler_sums& a, std::uint32_t n) {
+    if (a.pending + n > kFoldBlock) [[unlikely]]
+        reduce(a);
+    a.pending += n;
+}
+
+inline void fold(adler_sums& a, std::uint32_t v) {
+    add_counted(a, v);
     if (++a.pending >= kFoldBlock) [[unlikely]]
         reduce(a);
 }

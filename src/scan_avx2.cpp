@@ -106,7 +106,7 @@ inline __m256i slot_values(__m128i first, __m128i second) {
 // them) are worth low, and whose last digit is at last, n digits in all:
 // with more than 16, the digits before (up to 4) times 10^16 are added,
 // and past 2^64 - 1 the value saturates; a '-' then negates modulo 2^32.
-template <bool up_to_20>
+template <bool up_to_20, bool any_negative>
 inline std::uint32_t stored_value(std::uint64_t low, const unsigned char* last, int n,
                                   bool negative) {
     std::uint64_t v = low;
@@ -119,15 +119,17 @@ inline std::uint32_t stored_value(std::uint64_t low, const unsigned char* last, 
             return UINT32_MAX;
     }
     const std::uint32_t value = static_cast<std::uint32_t>(v);
-    return negative ? 0 - value : value;
+    return any_negative && negative ? 0 - value : value;
 }
 
 // Folds a window's numbers of up to 16 digits (or 20, for up_to_20), with
-// at least kReadBefore readable bytes before the window.
-template <bool up_to_20>
+// at least kReadBefore readable bytes before the window; any_negative when
+// some follow a '-'.
+template <bool up_to_20, bool any_negative>
 inline void fold_slots(adler_sums& into, const unsigned char* p, std::uint64_t starts,
                        std::uint64_t ends, std::uint64_t negative) {
     adler_sums sums = into;
+    count_values(sums, static_cast<std::uint32_t>(__builtin_popcountll(ends)));
     while (ends != 0) {
         const int first_a = __builtin_ctzll(starts), last_a = __builtin_ctzll(ends);
         const int n_a = last_a - first_a + 1;
@@ -145,14 +147,23 @@ inline void fold_slots(adler_sums& into, const unsigned char* p, std::uint64_t s
             b = slot(p + last_b, up_to_20 && n_b > 16 ? 16 : n_b);
         }
         const __m256i v = slot_values(a, b);
-        fold(sums, stored_value<up_to_20>(static_cast<std::uint64_t>(_mm256_extract_epi64(v, 0)),
-                                          p + last_a, n_a, negative >> first_a & 1));
+        add_counted(sums, stored_value<up_to_20, any_negative>(
+                              static_cast<std::uint64_t>(_mm256_extract_epi64(v, 0)), p + last_a,
+                              n_a, negative >> first_a & 1));
         if (first_b >= 0)
-            fold(sums,
-                 stored_value<up_to_20>(static_cast<std::uint64_t>(_mm256_extract_epi64(v, 2)),
-                                        p + last_b, n_b, negative >> first_b & 1));
+            add_counted(sums, stored_value<up_to_20, any_negative>(
+                                  static_cast<std::uint64_t>(_mm256_extract_epi64(v, 2)),
+                                  p + last_b, n_b, negative >> first_b & 1));
     }
     into = sums;
+}
+
+inline void fold_signed_slots(adler_sums& into, const unsigned char* p, std::uint64_t starts,
+                              std::uint64_t ends, std::uint64_t negative, bool up_to_20) {
+    if (up_to_20)
+        fold_slots<true, true>(into, p, starts, ends, negative);
+    else
+        fold_slots<false, true>(into, p, starts, ends, negative);
 }
 
 // The 8 bytes ending at last, with the n (1..8) last kept as digit values.
@@ -273,10 +284,12 @@ struct avx2 {
             fold_linear(into, p, (ends << 1) - starts, ends);
         else if (w == width::up_to_4)
             fold_short_signed(into, p, starts, ends, negative);
+        else if (negative != 0)
+            fold_signed_slots(into, p, starts, ends, negative, w == width::up_to_20);
         else if (w == width::up_to_20)
-            fold_slots<true>(into, p, starts, ends, negative);
+            fold_slots<true, false>(into, p, starts, ends, 0);
         else
-            fold_slots<false>(into, p, starts, ends, negative);
+            fold_slots<false, false>(into, p, starts, ends, 0);
     }
 };
 
