@@ -41,16 +41,15 @@ struct window_masks {
 enum class width { up_to_4, up_to_8, up_to_10, up_to_16, up_to_20, longer };
 
 inline width longest_run(std::uint64_t d) {
-    std::uint64_t r2 = d & d >> 1;    // bit i: bytes i..i+1 are digits
-    std::uint64_t r4 = r2 & r2 >> 2;  // i..i+3
-    std::uint64_t r8 = r4 & r4 >> 4;  // i..i+7
+    std::uint64_t r2 = d & d >> 1;   // bit i: bytes i..i+1 are digits
+    std::uint64_t r4 = r2 & r2 >> 2; // i..i+3
+    std::uint64_t r8 = r4 & r4 >> 4; // i..i+7
+    if ((r8 & d >> 8) == 0)          // no run of 9
+        return (r4 & d >> 4) != 0 ? width::up_to_8 : width::up_to_4;
+    if ((r8 & r2 >> 8 & d >> 10) == 0) return width::up_to_10;
     std::uint64_t r16 = r8 & r8 >> 8; // i..i+15
-    if ((r16 & d >> 16) != 0)         // 17 digits or more; more than 20?
-        return (r16 & r4 >> 16 & d >> 20) != 0 ? width::longer : width::up_to_20;
-    if ((r8 & r2 >> 8 & d >> 10) != 0) return width::up_to_16;
-    if ((r8 & d >> 8) != 0) return width::up_to_10;
-    if ((r4 & d >> 4) != 0) return width::up_to_8;
-    return width::up_to_4;
+    if ((r16 & d >> 16) == 0) return width::up_to_16;
+    return (r16 & r4 >> 16 & d >> 20) != 0 ? width::longer : width::up_to_20;
 }
 
 // Bytes a kernel's conversion may read before a window: the driver copies
@@ -101,11 +100,9 @@ const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
                                   const unsigned char* end) {
     typename Kernel::pending acc{};
     const unsigned char* const begin = p;
+    // A number may go on from the span before.
+    if (const unsigned char* stop = finish_number<Kernel, true>(st, p, end)) return stop;
     for (;;) {
-        if (st.tok.at != phase::between) {
-            Kernel::flush(acc, st.sums);
-            if (const unsigned char* stop = finish_number<Kernel, true>(st, p, end)) return stop;
-        }
         if (end - p < kWindow) {
             Kernel::flush(acc, st.sums);
             return scan_swar(st, p, end);
@@ -116,39 +113,38 @@ const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
         // the window is cut after its last white space or before its last
         // sign, and what follows the cut begins the next window.
         const std::uint64_t cut_after = m.spaces | m.signs >> 1;
-        if ((m.digits | m.spaces | m.signs) != ~std::uint64_t{0} || cut_after == 0) {
-            // A byte that ends the reading, or nothing to end a number.
-            Kernel::flush(acc, st.sums);
-            if (const unsigned char* stop = scan_swar(st, p, p + kWindow); stop != p + kWindow)
-                return stop;
-            p += kWindow;
-            continue;
-        }
-        const int take = kWindow - __builtin_clzll(cut_after);
-        const std::uint64_t in =
-            take == kWindow ? ~std::uint64_t{0} : (std::uint64_t{1} << take) - 1;
-        const std::uint64_t d = m.digits & in;
-        const std::uint64_t starts = d & ~(d << 1);
-        const std::uint64_t ends = d & ~(d >> 1);
-        // bit i: byte i begins a number right after a '-'
-        const std::uint64_t negative = starts & m.minus << 1;
-        const width w = longest_run(d);
-        if (w == width::longer || (m.signs & in & ~(d >> 1)) != 0) [[unlikely]] {
-            // A long number, or a sign with no digit after it.
-            Kernel::flush(acc, st.sums);
-            if (const unsigned char* stop = scan_swar(st, p, p + take); stop != p + take)
-                return stop;
-        } else if (ends != 0) {
-            alignas(32) unsigned char copy[kReadBefore + kWindow];
-            const unsigned char* at = p;
-            if (p - begin < kReadBefore) { // at the span's start: nothing readable before it
-                std::memset(copy, ' ', kReadBefore);
-                std::memcpy(copy + kReadBefore, p, kWindow);
-                at = copy + kReadBefore;
+        const unsigned char* to = p + kWindow;
+        if ((m.digits | m.spaces | m.signs) == ~std::uint64_t{0} && cut_after != 0) {
+            const int take = kWindow - __builtin_clzll(cut_after);
+            const std::uint64_t in = ~std::uint64_t{0} >> __builtin_clzll(cut_after);
+            const std::uint64_t d = m.digits & in;
+            const std::uint64_t starts = d & ~(d << 1);
+            const std::uint64_t ends = d & ~(d >> 1);
+            // bit i: byte i begins a number right after a '-'
+            const std::uint64_t negative = starts & m.minus << 1;
+            const width w = longest_run(d);
+            to = p + take;
+            if (w != width::longer && (m.signs & in & ~(d >> 1)) == 0) [[likely]] {
+                if (ends != 0) {
+                    alignas(32) unsigned char copy[kReadBefore + kWindow];
+                    const unsigned char* at = p;
+                    if (p - begin < kReadBefore) { // nothing readable before it
+                        std::memset(copy, ' ', kReadBefore);
+                        std::memcpy(copy + kReadBefore, p, kWindow);
+                        at = copy + kReadBefore;
+                    }
+                    Kernel::fold_numbers(acc, st.sums, at, starts, ends, negative, w);
+                }
+                p = to;
+                continue;
             }
-            Kernel::fold_numbers(acc, st.sums, at, starts, ends, negative, w);
+            // A long number, or a sign with no digit after it.
         }
-        p += take;
+        // Otherwise a byte that ends the reading, or nothing to end a number.
+        Kernel::flush(acc, st.sums);
+        if (const unsigned char* stop = scan_swar(st, p, to); stop != to) return stop;
+        p = to;
+        if (const unsigned char* stop = finish_number<Kernel, true>(st, p, end)) return stop;
     }
 }
 
