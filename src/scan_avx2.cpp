@@ -10,8 +10,10 @@
 // That costs a step per place, where converting costs one per number: it
 // pays for short numbers.
 //
-// Signed numbers of up to 4 digits: s1 is kept reduced, and each step,
-// negated values included, is exact without a division.
+// Signed numbers of up to 4 digits: every byte's value as the end of a
+// number is formed at once from the bytes before it, then s1 is kept
+// reduced, so each step, negated values included, is exact without a
+// division.
 //
 // Up to 20 digits: two numbers at a time are loaded as the 16 bytes that
 // end at their last digits, the bytes before their first digits masked
@@ -166,9 +168,51 @@ inline void fold_signed_slots(adler_sums& into, const unsigned char* p, std::uin
         fold_slots<false, true>(into, p, starts, ends, negative);
 }
 
-// The 8 bytes ending at last, with the n (1..8) last kept as digit values.
-inline std::uint64_t last_digits(const unsigned char* last, int n) {
-    return (load_word(last - 7) ^ kZeroChars) & ~std::uint64_t{0} << (8 * (8 - n));
+// Digit values of the 32 bytes at p, zero where a byte is not a digit, and
+// the digit bytes as all ones.
+struct digit_bytes {
+    __m256i value;
+    __m256i is_digit;
+};
+
+inline digit_bytes digits_at(const unsigned char* p) {
+    const __m256i x = _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+                                      _mm256_set1_epi8('0'));
+    const __m256i is_digit = _mm256_cmpeq_epi8(_mm256_min_epu8(x, _mm256_set1_epi8(9)), x);
+    return {_mm256_and_si256(x, is_digit), is_digit};
+}
+
+// value[e], for every byte e of the window at p that ends a run of at most 4
+// digits: that run's value. Reads 3 bytes before the window. Byte pairs
+// give each byte's value with the digit before it (10 * d[e - 1] + d[e]),
+// one multiply-add for the even bytes and one for the odd; the pair two
+// bytes back counts 100 times where bytes e - 2 and e - 1 are both digits.
+inline void short_values(const unsigned char* p, std::uint16_t (&value)[kWindow]) {
+    const __m256i tens = _mm256_set1_epi16(0x010a); // 10 for the byte before, 1 for the byte
+    const __m256i both = _mm256_set1_epi16(-1);
+    for (int half = 0; half < kWindow; half += 32) {
+        const unsigned char* q = p + half;
+        const digit_bytes at = digits_at(q), back1 = digits_at(q - 1), back2 = digits_at(q - 2),
+                          back3 = digits_at(q - 3);
+        // 16-bit lane i: the value for byte 2i (even) or 2i + 1 (odd).
+        const __m256i even = _mm256_add_epi16(
+            _mm256_maddubs_epi16(back1.value, tens),
+            _mm256_and_si256(
+                _mm256_mullo_epi16(_mm256_maddubs_epi16(back3.value, tens), _mm256_set1_epi16(100)),
+                _mm256_cmpeq_epi16(back2.is_digit, both)));
+        const __m256i odd = _mm256_add_epi16(
+            _mm256_maddubs_epi16(at.value, tens),
+            _mm256_and_si256(
+                _mm256_mullo_epi16(_mm256_maddubs_epi16(back2.value, tens), _mm256_set1_epi16(100)),
+                _mm256_cmpeq_epi16(back1.is_digit, both)));
+        // Interleaving works within 128-bit lanes: bytes 0-7 and 16-23, then
+        // 8-15 and 24-31.
+        const __m256i lo = _mm256_unpacklo_epi16(even, odd), hi = _mm256_unpackhi_epi16(even, odd);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(value + half),
+                           _mm256_permute2x128_si256(lo, hi, 0x20));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(value + half + 16),
+                           _mm256_permute2x128_si256(lo, hi, 0x31));
+    }
 }
 
 // 2^32 modulo kModulus: 65536 leaves 15, and 15 * 15 = 225.
@@ -180,22 +224,23 @@ inline constexpr std::int64_t kWrapRemainder = 225;
 // otherwise leaves s1 + 2^32 - m, that is s1 - m + 225 modulo kModulus.
 inline void fold_short_signed(adler_sums& into, const unsigned char* p, std::uint64_t starts,
                               std::uint64_t ends, std::uint64_t negative) {
+    alignas(32) std::uint16_t value[kWindow];
+    short_values(p, value);
+    // A carry from each negative start clears its number's digits.
+    const std::uint64_t digits = (ends << 1) - starts;
+    const std::uint64_t negative_ends = ends & ~(digits + negative);
     adler_sums sums = into;
-    if (sums.pending + kWindow / 2 >= kFoldBlock) reduce(sums);
-    sums.pending += static_cast<std::uint32_t>(__builtin_popcountll(ends));
+    count_values(sums, static_cast<std::uint32_t>(__builtin_popcountll(ends)));
     std::int64_t s1 = static_cast<std::int64_t>(sums.s1 % kModulus);
     constexpr std::int64_t m = kModulus;
     while (ends != 0) {
-        const int first = __builtin_ctzll(starts), last = __builtin_ctzll(ends);
-        const std::int64_t v =
-            static_cast<std::int64_t>(swar_8(last_digits(p + last, last - first + 1)));
-        std::int64_t t = s1 + (negative >> first & 1 ? -v : v);
-        t += t < 0 ? kWrapRemainder : 0;
-        t += t < 0 ? m : 0;
+        const int last = __builtin_ctzll(ends);
+        const std::int64_t v = value[last];
+        std::int64_t t = s1 + (negative_ends >> last & 1 ? -v : v);
+        t += t < 0 ? m + kWrapRemainder : 0;
         t -= t >= m ? m : 0;
         s1 = t;
         sums.s2 += static_cast<std::uint64_t>(s1);
-        starts &= starts - 1;
         ends &= ends - 1;
     }
     sums.s1 = static_cast<std::uint64_t>(s1);
