@@ -102,9 +102,13 @@ const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
     const unsigned char* const begin = p;
     // A number may go on from the span before.
     if (const unsigned char* stop = finish_number<Kernel, true>(st, p, end)) return stop;
+    // The windows' own copy of the sums, which can stay in registers; st
+    // has them again whenever the portable kernel runs.
+    adler_sums sums = st.sums;
     for (;;) {
         if (end - p < kWindow) {
-            Kernel::flush(acc, st.sums);
+            Kernel::flush(acc, sums);
+            st.sums = sums;
             return scan_swar(st, p, end);
         }
 
@@ -133,7 +137,7 @@ const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
                         std::memcpy(copy + kReadBefore, p, kWindow);
                         at = copy + kReadBefore;
                     }
-                    Kernel::fold_numbers(acc, st.sums, at, starts, ends, negative, w);
+                    Kernel::fold_numbers(acc, sums, at, starts, ends, negative, w);
                 }
                 p = to;
                 continue;
@@ -141,10 +145,12 @@ const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
             // A long number, or a sign with no digit after it.
         }
         // Otherwise a byte that ends the reading, or nothing to end a number.
-        Kernel::flush(acc, st.sums);
+        Kernel::flush(acc, sums);
+        st.sums = sums;
         if (const unsigned char* stop = scan_swar(st, p, to); stop != to) return stop;
         p = to;
         if (const unsigned char* stop = finish_number<Kernel, true>(st, p, end)) return stop;
+        sums = st.sums;
     }
 }
 
