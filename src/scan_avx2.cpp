@@ -86,7 +86,7 @@ alignas(32) inline constexpr unsigned char kLastBytes[32] = {
 
 // The digit values of the number of n (1..16) digits that ends at last, in
 // the last n bytes of a 128-bit register, zero before them.
-inline __m128i slot(const unsigned char* last, int n) {
+inline __m128i slot(const unsigned char* last, std::ptrdiff_t n) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last - 15));
     const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLastBytes + n));
     return _mm_and_si128(_mm_sub_epi8(x, _mm_set1_epi8('0')), keep);
@@ -108,17 +108,29 @@ inline __m256i slot_values(__m128i first, __m128i second) {
 // them) are worth low, and whose last digit is at last, n digits in all:
 // with more than 16, the digits before (up to 4) times 10^16 are added,
 // and past 2^64 - 1 the value saturates; a '-' then negates modulo 2^32.
+inline constexpr std::uint64_t kTen16 = 10000000000000000u;
+// Digits above the last 16 from which the value may pass 2^64 - 1: below
+// 1844, 1843 * 10^16 + 10^16 - 1 < 2^64 - 1.
+inline constexpr std::uint64_t kHighAtLimit = UINT64_MAX / kTen16;
+
 template <bool up_to_20, bool any_negative>
-inline std::uint32_t stored_value(std::uint64_t low, const unsigned char* last, int n,
+inline std::uint32_t stored_value(std::uint64_t low, const unsigned char* last, std::ptrdiff_t n,
                                   bool negative) {
     std::uint64_t v = low;
     if constexpr (up_to_20) {
-        const int high_digits = n > 16 ? n - 16 : 0; // the top bytes kept, maybe none
-        const std::uint64_t high = swar_8((load_word(last - 23) ^ kZeroChars) &
-                                          ~std::uint64_t{0} << (63 - 8 * high_digits) << 1);
-        if (__builtin_mul_overflow(high, 10000000000000000u, &v) ||
-            __builtin_add_overflow(v, low, &v))
-            return UINT32_MAX;
+        const std::ptrdiff_t high_digits = n > 16 ? n - 16 : 0; // maybe none
+        // The 4 bytes before the last 16, as digit values, the first in the
+        // low byte; only the last high_digits of them kept.
+        std::uint64_t x = (load_word(last - 23) ^ kZeroChars) >> 32 &
+                          (~std::uint64_t{0} << (32 - 8 * high_digits) & 0xffffffff);
+        x = (x * 10 + (x >> 8)) & 0x00ff00ff;
+        x = (x * 100 + (x >> 16)) & 0xffff;
+        if (x >= kHighAtLimit) [[unlikely]] {
+            if (__builtin_mul_overflow(x, kTen16, &v) || __builtin_add_overflow(v, low, &v))
+                return UINT32_MAX;
+        } else {
+            v = x * kTen16 + low;
+        }
     }
     const std::uint32_t value = static_cast<std::uint32_t>(v);
     return any_negative && negative ? 0 - value : value;
@@ -133,13 +145,13 @@ inline void fold_slots(adler_sums& into, const unsigned char* p, std::uint64_t s
     adler_sums sums = into;
     count_values(sums, static_cast<std::uint32_t>(__builtin_popcountll(ends)));
     while (ends != 0) {
-        const int first_a = __builtin_ctzll(starts), last_a = __builtin_ctzll(ends);
-        const int n_a = last_a - first_a + 1;
+        const std::ptrdiff_t first_a = __builtin_ctzll(starts), last_a = __builtin_ctzll(ends);
+        const std::ptrdiff_t n_a = last_a - first_a + 1;
         starts &= starts - 1;
         ends &= ends - 1;
         const __m128i a = slot(p + last_a, up_to_20 && n_a > 16 ? 16 : n_a);
         __m128i b = _mm_setzero_si128();
-        int first_b = -1, last_b = 0, n_b = 0;
+        std::ptrdiff_t first_b = -1, last_b = 0, n_b = 0;
         if (ends != 0) {
             first_b = __builtin_ctzll(starts);
             last_b = __builtin_ctzll(ends);
