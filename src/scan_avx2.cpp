@@ -64,18 +64,43 @@ inline std::uint64_t lane_sum(__m256i v) {
     return static_cast<std::uint32_t>(_mm_cvtsi128_si32(x));
 }
 
-// The sums of one group of places' digits, weighted by 10^k (as 16-bit
-// words) and by P: each 32-bit lane at most 4 * 2 * 2 * 9 * 32 * 1000,
-// far inside 2^31.
-struct place_sums {
-    __m256i v = _mm256_setzero_si256();  // d * 10^k
-    __m256i vp = _mm256_setzero_si256(); // d * 10^k * P
+// The digits of up to three consecutive places, each weighted 1, 10 or 100
+// by its place within the group (weights that fit a byte), and those again
+// by P.
+struct group_sums {
+    std::uint64_t v;  // sum of d * w
+    std::uint64_t vp; // sum of d * w * P
 };
 
-inline void add_place(place_sums& s, __m256i digits, __m256i below, __m256i power) {
-    s.v = _mm256_add_epi32(
-        s.v, _mm256_madd_epi16(_mm256_maddubs_epi16(digits, _mm256_set1_epi8(1)), power));
-    s.vp = _mm256_add_epi32(s.vp, _mm256_madd_epi16(_mm256_maddubs_epi16(digits, below), power));
+// Sums the group of `places` places that starts with the one marked in
+// place (bit j: byte j is a digit of that place), and moves place past it.
+// d is a half's bytes less '0' (any value where the byte is no digit, as
+// its weight is 0), below its bytes' P.
+template <int places>
+inline group_sums add_group(std::uint64_t& place, std::uint64_t digits, const __m256i (&d)[2],
+                            const __m256i (&below)[2]) {
+    static constexpr char kWeights[3] = {1, 10, 100};
+    __m256i w[2] = {_mm256_setzero_si256(), _mm256_setzero_si256()};
+#pragma GCC unroll 3
+    for (int k = 0; k < places; ++k) {
+        const __m256i weight = _mm256_set1_epi8(kWeights[k]);
+        for (int h = 0; h < 2; ++h)
+            w[h] = _mm256_or_si256(
+                w[h],
+                _mm256_and_si256(expand_bits(static_cast<std::uint32_t>(place >> 32 * h)), weight));
+        place = place >> 1 & digits;
+    }
+    // A 16-bit pair of bytes holds two digits of one number, or a single
+    // one: the P of its even byte stands for both. Each pair of d * w is at
+    // most 1800, times P (at most 32) well inside a 32-bit lane.
+    const __m256i ones = _mm256_set1_epi16(1), even_byte = _mm256_set1_epi16(0x00ff);
+    __m256i v = _mm256_setzero_si256(), vp = _mm256_setzero_si256();
+    for (int h = 0; h < 2; ++h) {
+        const __m256i dw = _mm256_maddubs_epi16(d[h], w[h]);
+        v = _mm256_add_epi32(v, _mm256_madd_epi16(dw, ones));
+        vp = _mm256_add_epi32(vp, _mm256_madd_epi16(dw, _mm256_and_si256(below[h], even_byte)));
+    }
+    return {lane_sum(v), lane_sum(vp)};
 }
 
 // 16 zero bytes, then 16 bytes of ones: the 16 bytes from kLastBytes + n
@@ -259,41 +284,36 @@ inline void fold_short_signed(adler_sums& into, const unsigned char* p, std::uin
     into = sums;
 }
 
-// Folds a window of unsigned numbers of up to 8 digits, ending at `ends`,
-// with `digits` the window's digit bytes.
+// Folds a window of unsigned numbers of up to 8 digits (up_to_8) or 4,
+// ending at `ends`, with `digits` the window's digit bytes.
+template <bool up_to_8>
 inline void fold_linear(adler_sums& sums, const unsigned char* p, std::uint64_t digits,
                         std::uint64_t ends) {
     const __m256i zero_char = _mm256_set1_epi8('0');
-    const __m256i d_lo =
-        _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), zero_char);
-    const __m256i d_hi =
-        _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), zero_char);
+    const __m256i d[2] = {
+        _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), zero_char),
+        _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), zero_char)};
     const std::uint32_t ends_lo = static_cast<std::uint32_t>(ends);
-    const __m256i p_lo = count_below(ends_lo, 0);
-    const __m256i p_hi = count_below(static_cast<std::uint32_t>(ends >> 32),
-                                     static_cast<std::uint32_t>(__builtin_popcount(ends_lo)));
-    // Places 0..3 and 4..7 apart, so that each lane stays small; the upper
-    // ones count 10^4 times.
-    place_sums low, high;
-    std::uint64_t place = ends; // bit j: byte j is a digit of place k
-    for (int k = 0; place != 0 && k < 8; ++k) {
-        static constexpr short kPowers[4] = {1, 10, 100, 1000};
-        const __m256i power = _mm256_set1_epi16(kPowers[k & 3]);
-        place_sums& into = k < 4 ? low : high;
-        add_place(into, _mm256_and_si256(d_lo, expand_bits(static_cast<std::uint32_t>(place))),
-                  p_lo, power);
-        add_place(into,
-                  _mm256_and_si256(d_hi, expand_bits(static_cast<std::uint32_t>(place >> 32))),
-                  p_hi, power);
-        place = place >> 1 & digits;
+    const __m256i below[2] = {count_below(ends_lo, 0),
+                              count_below(static_cast<std::uint32_t>(ends >> 32),
+                                          static_cast<std::uint32_t>(__builtin_popcount(ends_lo)))};
+    std::uint64_t place = ends;
+    const group_sums units = add_group<3>(place, digits, d, below); // places 0-2
+    std::uint64_t v = units.v, vp = units.vp;
+    if (place != 0) {
+        const group_sums thousands = add_group < up_to_8 ? 3 : 1 > (place, digits, d, below);
+        v += 1000 * thousands.v;
+        vp += 1000 * thousands.vp;
+        if (up_to_8 && place != 0) {
+            const group_sums millions = add_group<2>(place, digits, d, below); // places 6-7
+            v += 1000000 * millions.v;
+            vp += 1000000 * millions.vp;
+        }
     }
-    const std::uint64_t v = lane_sum(low.v) + 10000 * lane_sum(high.v);
-    const std::uint64_t vp = lane_sum(low.vp) + 10000 * lane_sum(high.vp);
     const std::uint64_t n = static_cast<std::uint64_t>(__builtin_popcountll(ends));
-    if (sums.pending + kWindow / 2 >= kFoldBlock) reduce(sums);
+    count_values(sums, static_cast<std::uint32_t>(n));
     sums.s2 += n * sums.s1 + n * v - vp;
     sums.s1 += v;
-    sums.pending += static_cast<std::uint32_t>(n);
 }
 
 struct avx2 {
@@ -336,9 +356,11 @@ struct avx2 {
     static void fold_numbers(pending&, adler_sums& into, const unsigned char* p,
                              std::uint64_t starts, std::uint64_t ends, std::uint64_t negative,
                              width w) {
-        if (negative == 0 && (w == width::up_to_4 || w == width::up_to_8))
-            // The digits run from each start to its end.
-            fold_linear(into, p, (ends << 1) - starts, ends);
+        // The digits run from each start to its end.
+        if (negative == 0 && w == width::up_to_4)
+            fold_linear<false>(into, p, (ends << 1) - starts, ends);
+        else if (negative == 0 && w == width::up_to_8)
+            fold_linear<true>(into, p, (ends << 1) - starts, ends);
         else if (w == width::up_to_4)
             fold_short_signed(into, p, starts, ends, negative);
         else if (negative != 0)
