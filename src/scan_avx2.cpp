@@ -5,10 +5,11 @@
 // sums are linear in its digits and no number is converted. With d a digit,
 // 10^k its place and P the count of numbers that end before it in the
 // window, n numbers add V = sum(d * 10^k) to s1 and n * s1 + n * V -
-// sum(d * 10^k * P) to s2. The digits of each place are picked out with a
-// mask made from the number ends, and byte multiply-adds form both sums.
-// That costs a step per place, where converting costs one per number: it
-// pays for short numbers.
+// sum(d * 10^k * P) to s2. The bytes of each place are marked with a mask
+// made from the number ends; three places at a time get byte weights 1, 10
+// and 100, and byte multiply-adds form both sums. That costs a step per
+// three places, where converting costs one per number: it pays for short
+// numbers.
 //
 // Signed numbers of up to 4 digits: every byte's value as the end of a
 // number is formed at once from the bytes before it, then s1 is kept
