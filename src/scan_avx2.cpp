@@ -130,15 +130,15 @@ inline __m256i slot_values(__m128i first, __m128i second) {
                             _mm256_srli_epi64(eights, 32));
 }
 
-// What the conversion stores for a number whose last 16 digits (or all of
-// them) are worth low, and whose last digit is at last, n digits in all:
-// with more than 16, the digits before (up to 4) times 10^16 are added,
-// and past 2^64 - 1 the value saturates; a '-' then negates modulo 2^32.
 inline constexpr std::uint64_t kTen16 = 10000000000000000u;
 // Digits above the last 16 from which the value may pass 2^64 - 1: below
 // 1844, 1843 * 10^16 + 10^16 - 1 < 2^64 - 1.
 inline constexpr std::uint64_t kHighAtLimit = UINT64_MAX / kTen16;
 
+// What the conversion stores for a number whose last 16 digits (or all of
+// them) are worth low, and whose last digit is at last, n digits in all:
+// with more than 16, the digits before (up to 4) times 10^16 are added,
+// and past 2^64 - 1 the value saturates; a '-' then negates modulo 2^32.
 template <bool up_to_20, bool any_negative>
 inline std::uint32_t stored_value(std::uint64_t low, const unsigned char* last, std::ptrdiff_t n,
                                   bool negative) {
@@ -198,6 +198,7 @@ inline void fold_slots(adler_sums& into, const unsigned char* p, std::uint64_t s
     into = sums;
 }
 
+// fold_slots for a window with negative numbers, either width.
 inline void fold_signed_slots(adler_sums& into, const unsigned char* p, std::uint64_t starts,
                               std::uint64_t ends, std::uint64_t negative, bool up_to_20) {
     if (up_to_20)
@@ -302,7 +303,8 @@ inline void fold_linear(adler_sums& sums, const unsigned char* p, std::uint64_t 
     const group_sums units = add_group<3>(place, digits, d, below); // places 0-2
     std::uint64_t v = units.v, vp = units.vp;
     if (place != 0) {
-        const group_sums thousands = add_group < up_to_8 ? 3 : 1 > (place, digits, d, below);
+        constexpr int kMiddlePlaces = up_to_8 ? 3 : 1; // 3-5, or 3 alone
+        const group_sums thousands = add_group<kMiddlePlaces>(place, digits, d, below);
         v += 1000 * thousands.v;
         vp += 1000 * thousands.vp;
         if (up_to_8 && place != 0) {
