@@ -335,9 +335,13 @@ struct avx2 {
             return _mm256_cmpgt_epi8(_mm256_set1_epi8(-128 + 10), s);
         };
         auto space = [](__m256i v) {
-            const __m256i s = _mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>('\t' + 128)));
-            return _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(' ')),
-                                   _mm256_cmpgt_epi8(_mm256_set1_epi8(-128 + 5), s));
+            // The white-space byte with each low nibble (none for most, and
+            // a byte with bit 7 set looks up 0): a byte is white space when
+            // it finds itself.
+            const __m256i table = _mm256_setr_epi8(
+                ' ', -1, -1, -1, -1, -1, -1, -1, -1, '\t', '\n', '\v', '\f', '\r', -1, -1, ' ', -1,
+                -1, -1, -1, -1, -1, -1, -1, '\t', '\n', '\v', '\f', '\r', -1, -1);
+            return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, v), v);
         };
         auto is = [&](char c) {
             const __m256i b = _mm256_set1_epi8(c);
