@@ -198,6 +198,27 @@ TEST_P(ScanTable, EveryKernelEveryCut) {
 INSTANTIATE_TEST_SUITE_P(Cases, ScanTable, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return info.param.name; });
 
+// Each byte just inside or outside a class, put in place of a digit or of
+// white space anywhere in a window the vector kernels classify (with
+// windows after it, not at the end of the text, where the portable kernels
+// take over): every kernel reads what the byte loop reads and stops where
+// it stops.
+TEST(ScanByteClasses, EveryByteAtEveryPlaceOfAWindow) {
+    const std::string text = repeat("11 22 33 ", 40);
+    const unsigned char bytes[] = {0x00, 0x08, '\t', '\n', '\v', '\f', '\r', 0x0e, 0x1f, ' ',
+                                   0x21, '+',  '-',  '/',  '0',  '9',  ':',  0x7f, 0x80, 0xff};
+    for (const unsigned char b : bytes) {
+        for (std::size_t at = 64; at < 192; ++at) {
+            std::string input = text;
+            input[at] = static_cast<char>(b);
+            const scan_outcome expected = scan_pieces(adlersum::scan_scalar, input);
+            for (const auto& k : all_kernels())
+                EXPECT_EQ(scan_pieces(k.scan, input), expected)
+                    << k.name << ": byte " << int{b} << " at " << at;
+        }
+    }
+}
+
 // A digit run far longer than any read keeps its value and takes no room.
 TEST(ScanLongRuns, ZerosAndOverflowAcrossManyPieces) {
     const std::string long_zeros = zeros(3'000'000) + "42 7";
