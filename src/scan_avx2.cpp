@@ -20,6 +20,10 @@
 // end at their last digits, the bytes before their first digits masked
 // off, and converted side by side with multiply-adds (the digits before
 // the last 16 apart); the values are then folded one by one as defined.
+//
+// Windows that take the same way as the one before are folded in a loop of
+// their own (fold_steady), which classifies only what that way needs and
+// tests only what could make a window take another.
 #include <immintrin.h>
 
 #include "scan_window.hpp"
@@ -326,28 +330,32 @@ struct avx2 {
                    << 32;
     }
 
+    // Digit bytes as all ones: a signed compare after a shift, where '0'..'9'
+    // become -128..-119.
+    static __m256i is_digit(__m256i v) {
+        const __m256i s = _mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>('0' + 128)));
+        return _mm256_cmpgt_epi8(_mm256_set1_epi8(-128 + 10), s);
+    }
+
+    // White-space bytes as all ones: the table holds the white-space byte
+    // with each low nibble (none for most, and a byte with bit 7 set looks up
+    // 0); a byte is white space when it finds itself.
+    static __m256i is_space(__m256i v) {
+        const __m256i table = _mm256_setr_epi8(' ', -1, -1, -1, -1, -1, -1, -1, -1, '\t', '\n',
+                                               '\v', '\f', '\r', -1, -1, ' ', -1, -1, -1, -1, -1,
+                                               -1, -1, -1, '\t', '\n', '\v', '\f', '\r', -1, -1);
+        return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, v), v);
+    }
+
     static window_masks classify(const unsigned char* p) {
         const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-        auto digit = [](__m256i v) {
-            // Signed compare after a shift: '0'..'9' become -128..-119.
-            const __m256i s = _mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>('0' + 128)));
-            return _mm256_cmpgt_epi8(_mm256_set1_epi8(-128 + 10), s);
-        };
-        auto space = [](__m256i v) {
-            // The white-space byte with each low nibble (none for most, and
-            // a byte with bit 7 set looks up 0): a byte is white space when
-            // it finds itself.
-            const __m256i table = _mm256_setr_epi8(
-                ' ', -1, -1, -1, -1, -1, -1, -1, -1, '\t', '\n', '\v', '\f', '\r', -1, -1, ' ', -1,
-                -1, -1, -1, -1, -1, -1, -1, '\t', '\n', '\v', '\f', '\r', -1, -1);
-            return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, v), v);
-        };
         auto is = [&](char c) {
             const __m256i b = _mm256_set1_epi8(c);
             return to_mask(_mm256_cmpeq_epi8(lo, b), _mm256_cmpeq_epi8(hi, b));
         };
-        window_masks m{to_mask(digit(lo), digit(hi)), to_mask(space(lo), space(hi)), 0, 0};
+        window_masks m{to_mask(is_digit(lo), is_digit(hi)), to_mask(is_space(lo), is_space(hi)), 0,
+                       0};
         // Most windows hold only digits and white space.
         if ((m.digits | m.spaces) != ~std::uint64_t{0}) {
             m.minus = is('-');
@@ -359,6 +367,124 @@ struct avx2 {
     // Values are folded as they are converted; nothing is held back.
     struct pending {};
     static void flush(pending&, adler_sums&) {}
+
+    // The ways a window's numbers are folded, as fold_numbers chooses them.
+    // (signed_slots: some numbers after a '-', of up to 16 digits or of up
+    // to 20, as one kind: text that mixes them tends to hold both. A run of
+    // windows of up to 16 digits alone keeps the smaller loop of signed_16.)
+    enum class fold_kind {
+        linear_4,
+        linear_8,
+        short_signed,
+        slots_16,
+        slots_20,
+        signed_16,
+        signed_slots
+    };
+
+    static fold_kind kind_of(width w, bool any_negative) {
+        if (w == width::up_to_4)
+            return any_negative ? fold_kind::short_signed : fold_kind::linear_4;
+        if (any_negative)
+            return w == width::up_to_20 ? fold_kind::signed_slots : fold_kind::signed_16;
+        if (w == width::up_to_8) return fold_kind::linear_8;
+        return w == width::up_to_20 ? fold_kind::slots_20 : fold_kind::slots_16;
+    }
+
+    // Folds, from p (with kReadBefore readable bytes before it), the windows
+    // that fold_numbers would fold the way it folded the one before, for as
+    // long as they come; returns where the first other window starts, and
+    // when it could tell them, that window's masks in `next`. Runs of windows
+    // of one shape (numbers one a line, columns of them) take only the tests
+    // they need here. With signs, a window is cut before its last sign too.
+    template <fold_kind kind, bool signs>
+    static const unsigned char* steady_run(adler_sums& sums, const unsigned char* p,
+                                           const unsigned char* end, window_masks& next,
+                                           bool& known) {
+        while (end - p >= kWindow) {
+            const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+            next = {to_mask(is_digit(lo), is_digit(hi)), to_mask(is_space(lo), is_space(hi)), 0, 0};
+            if constexpr (signs) {
+                const __m256i minus = _mm256_set1_epi8('-'), plus = _mm256_set1_epi8('+');
+                next.minus = to_mask(_mm256_cmpeq_epi8(lo, minus), _mm256_cmpeq_epi8(hi, minus));
+                next.signs =
+                    next.minus | to_mask(_mm256_cmpeq_epi8(lo, plus), _mm256_cmpeq_epi8(hi, plus));
+            }
+            // Without signs looked for, the masks are whole only when the
+            // window has nothing else.
+            known = signs || (next.digits | next.spaces) == ~std::uint64_t{0};
+            const std::uint64_t cut_after = next.spaces | next.signs >> 1;
+            if ((next.digits | next.spaces | next.signs) != ~std::uint64_t{0} || cut_after == 0)
+                return p;
+            const std::uint64_t in = ~std::uint64_t{0} >> __builtin_clzll(cut_after);
+            const std::uint64_t d = next.digits & in;
+            if constexpr (signs) {
+                if ((next.signs & in & ~(d >> 1)) != 0) return p; // a sign without its digit
+            }
+            // The window's longest run must be of this kind.
+            const std::uint64_t r2 = d & d >> 1, r4 = r2 & r2 >> 2, r8 = r4 & r4 >> 4;
+            const bool has_5 = (r4 & d >> 4) != 0, has_9 = (r8 & d >> 8) != 0;
+            const bool has_17 = (r8 & r8 >> 8 & d >> 16) != 0;
+            const std::uint64_t starts = d & ~(d << 1), ends = d & ~(d >> 1);
+            const std::uint64_t negative = starts & next.minus << 1;
+            if constexpr (kind == fold_kind::linear_4) {
+                if (has_5) return p;
+                fold_linear<false>(sums, p, (ends << 1) - starts, ends);
+            } else if constexpr (kind == fold_kind::linear_8) {
+                if (!has_5 || has_9) return p;
+                fold_linear<true>(sums, p, (ends << 1) - starts, ends);
+            } else if constexpr (kind == fold_kind::short_signed) {
+                if (has_5) return p;
+                fold_short_signed(sums, p, starts, ends, negative);
+            } else if constexpr (kind == fold_kind::slots_16) {
+                // (unsigned numbers of up to 8 digits are summed otherwise)
+                if (has_17 || !has_9) return p;
+                fold_slots<false, false>(sums, p, starts, ends, 0);
+            } else if constexpr (kind == fold_kind::signed_16) {
+                if (has_17 || !has_5) return p;
+                fold_slots<false, true>(sums, p, starts, ends, negative);
+            } else {
+                const bool has_21 = (r8 & r8 >> 8 & r4 >> 16 & d >> 20) != 0;
+                if constexpr (kind == fold_kind::slots_20) {
+                    if (!has_17 || has_21) return p;
+                    fold_slots<true, false>(sums, p, starts, ends, 0);
+                } else {
+                    if (!has_5 || has_21) return p;
+                    if (has_17)
+                        fold_slots<true, true>(sums, p, starts, ends, negative);
+                    else
+                        fold_slots<false, true>(sums, p, starts, ends, negative);
+                }
+            }
+            p += kWindow - __builtin_clzll(cut_after);
+        }
+        known = false;
+        return p;
+    }
+
+    static const unsigned char* fold_steady(adler_sums& sums, const unsigned char* p,
+                                            const unsigned char* end, width w, bool any_negative,
+                                            window_masks& next, bool& known) {
+        switch (kind_of(w, any_negative)) {
+        case fold_kind::linear_4:
+            return steady_run<fold_kind::linear_4, false>(sums, p, end, next, known);
+        case fold_kind::linear_8:
+            return steady_run<fold_kind::linear_8, false>(sums, p, end, next, known);
+        case fold_kind::short_signed:
+            return steady_run<fold_kind::short_signed, true>(sums, p, end, next, known);
+        case fold_kind::slots_16:
+            return steady_run<fold_kind::slots_16, false>(sums, p, end, next, known);
+        case fold_kind::slots_20:
+            return steady_run<fold_kind::slots_20, false>(sums, p, end, next, known);
+        case fold_kind::signed_16:
+            return steady_run<fold_kind::signed_16, true>(sums, p, end, next, known);
+        case fold_kind::signed_slots:
+            return steady_run<fold_kind::signed_slots, true>(sums, p, end, next, known);
+        }
+        known = false;
+        return p;
+    }
 
     static void fold_numbers(pending&, adler_sums& into, const unsigned char* p,
                              std::uint64_t starts, std::uint64_t ends, std::uint64_t negative,

@@ -9,6 +9,9 @@
 // digits) goes to the fast portable kernel, exact for any input.
 //
 // A kernel's fold_numbers may read kReadBefore bytes before the window.
+// A kernel with a fold_steady of its own is handed the windows after two
+// of one width and sign, to fold for as long as they keep that shape; it
+// may give back the masks of the window it stops at.
 // A kernel may hold the sums of the numbers it converts in its own form
 // (Kernel::pending) as long as Kernel::flush brings them into the exact sums
 // before the portable kernel runs and before the scan returns.
@@ -105,6 +108,9 @@ const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
     // The windows' own copy of the sums, which can stay in registers; st
     // has them again whenever the portable kernel runs.
     adler_sums sums = st.sums;
+    window_masks next{};     // the masks of the window at p, when next_known
+    bool next_known = false; // (a kernel's own loop may have found them)
+    int last_shape = -1;     // the width and sign of the window before
     for (;;) {
         if (end - p < kWindow) {
             Kernel::flush(acc, sums);
@@ -112,7 +118,8 @@ const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
             return scan_swar(st, p, end);
         }
 
-        const window_masks m = Kernel::classify(p);
+        const window_masks m = next_known ? next : Kernel::classify(p);
+        next_known = false;
         // A number ends at white space or at a sign, which begins the next:
         // the window is cut after its last white space or before its last
         // sign, and what follows the cut begins the next window.
@@ -140,6 +147,14 @@ const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
                     Kernel::fold_numbers(acc, sums, at, starts, ends, negative, w);
                 }
                 p = to;
+                if constexpr (requires { &Kernel::fold_steady; }) {
+                    // Windows of one shape, one after another: from the second
+                    // of them the kernel may take them on in a loop of its own.
+                    const int shape = static_cast<int>(w) * 2 + (negative != 0);
+                    if (shape == last_shape && p - begin >= kReadBefore)
+                        p = Kernel::fold_steady(sums, p, end, w, negative != 0, next, next_known);
+                    last_shape = shape;
+                }
                 continue;
             }
             // A long number, or a sign with no digit after it.

@@ -132,6 +132,29 @@ const scan_case kCases[] = {
      std::vector<std::uint32_t>{12} + repeat_values({5, 4294967289u, 1234, 4294967284u}, 12), ""},
     {"windows_joined_then_two_signs", "12" + repeat("+5-12", 12) + "--7 8",
      std::vector<std::uint32_t>{12} + repeat_values({5, 4294967284u}, 12), "-7 8"},
+    // runs of windows of one shape, then of another: each run's own loop
+    // must hand over the first window it cannot take
+    {"windows_of_4_then_8_digits", repeat("1234 5678 ", 14) + repeat("12345678 ", 10),
+     repeat_values({1234, 5678}, 14) + repeat_values({12345678}, 10), ""},
+    {"windows_of_8_then_10_digits",
+     repeat("12345678 87654321 ", 8) + repeat("123456789 1234567890 ", 6),
+     repeat_values({12345678, 87654321}, 8) + repeat_values({123456789, 1234567890}, 6), ""},
+    {"windows_of_10_then_20_digits", repeat("1234567890 ", 12) + repeat("12345678901234567890 ", 6),
+     repeat_values({1234567890}, 12) + repeat_values({3944680146u}, 6), ""},
+    {"windows_of_20_then_25_digits",
+     repeat("12345678901234567890 ", 8) + "1234567890123456789012345 " +
+         repeat("12345678901234567890 ", 4),
+     repeat_values({3944680146u}, 8) + std::vector<std::uint32_t>{4294967295u} +
+         repeat_values({3944680146u}, 4),
+     ""},
+    {"windows_of_signed_4_then_signed_10_digits",
+     repeat("-12 +34 ", 16) + repeat("-1234567890 ", 12),
+     repeat_values({4294967284u, 34}, 16) + repeat_values({3060399406u}, 12), ""},
+    {"windows_of_signed_10_then_signed_20_digits",
+     repeat("-1234567890 ", 12) + repeat("-12345678901234567890 ", 6),
+     repeat_values({3060399406u}, 12) + repeat_values({350287150u}, 6), ""},
+    {"windows_of_10_digits_then_signs", repeat("1234567890 ", 12) + repeat("-5 +6 ", 20),
+     repeat_values({1234567890}, 12) + repeat_values({4294967291u, 6}, 20), ""},
     // s1 driven to 65520, then to exactly 65521, and below the size of a
     // negated value (which wraps to s1 - m + 2^32) and to exactly its size
     {"windows_with_signs_at_the_edges_of_s1",
