@@ -37,11 +37,15 @@ inline std::uint64_t non_digits(std::uint64_t digits_xor) {
 }
 
 // Bit 7 set in each byte that is not white space (' ', \t, \n, \v, \f, \r).
+// On the low 7 bits t of each byte (sums below 256, so no carries): t + 127
+// reaches bit 7 unless t ^ ' ' is 0; t + (128 - 9) and t + (128 - 14) tell
+// \t..\r; a byte from 128 up is never white space.
 inline std::uint64_t non_spaces(std::uint64_t x) {
-    const std::uint64_t z = x ^ (kEveryByte * ' ');
-    const std::uint64_t not_blank = (low_at_least(z, 1) | z) & kHighBits;
-    const std::uint64_t control = low_at_least(x, '\t') & ~low_at_least(x, '\r' + 1) & ~x;
-    return not_blank & ~control & kHighBits;
+    const std::uint64_t t = x & kLowBits;
+    const std::uint64_t not_blank = (t ^ (kEveryByte * ' ')) + kLowBits;
+    const std::uint64_t control =
+        (t + kEveryByte * (0x80 - '\t')) & ~(t + kEveryByte * (0x80 - '\r' - 1));
+    return ((not_blank & ~control) | x) & kHighBits;
 }
 
 // How many bytes before the first one flagged in a mask of bit 7s: 8 when

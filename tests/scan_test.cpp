@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "kernels.hpp"
 #include "model.hpp"
+#include "swar.hpp"
 
 using namespace testing_support;
 
@@ -220,6 +222,28 @@ TEST_P(ScanTable, EveryKernelEveryCut) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScanTable, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return info.param.name; });
+
+// The word classes of the portable kernel, for every byte value at every
+// place of a word, among neighbours of either class.
+TEST(SwarClasses, EveryByteAtEveryPlace) {
+    for (const unsigned char around : {' ', '7', '\xff'}) {
+        for (int b = 0; b < 256; ++b) {
+            for (int at = 0; at < 8; ++at) {
+                unsigned char bytes[8];
+                std::memset(bytes, around, sizeof bytes);
+                bytes[at] = static_cast<unsigned char>(b);
+                const std::uint64_t x = adlersum::load_word(bytes);
+                const std::uint64_t bit = std::uint64_t{0x80} << (8 * at);
+                const auto c = static_cast<unsigned char>(b);
+                EXPECT_EQ((adlersum::non_spaces(x) & bit) != 0, !adlersum::is_space(c))
+                    << "byte " << b << " at " << at;
+                EXPECT_EQ((adlersum::non_digits(x ^ adlersum::kZeroChars) & bit) != 0,
+                          !adlersum::is_digit(c))
+                    << "byte " << b << " at " << at;
+            }
+        }
+    }
+}
 
 // Each byte just inside or outside a class, put in place of a digit or of
 // white space anywhere in a window the vector kernels classify (with
