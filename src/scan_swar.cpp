@@ -85,11 +85,12 @@ exit_at run_numbers(adler_sums& into, const unsigned char* p, const unsigned cha
         const int skip = bytes_before(first);
         const std::uint64_t after = nd0 & (0 - first); // non-digits from the first digit on
         std::uint64_t v;
-        bool saturated = false; // more than 2^64 - 1: the conversion stores 2^32 - 1
         if (after != 0) {
-            // The number ends inside the first word.
+            // The number ends inside the first word; up to four digits, in
+            // the top half, take two steps.
             const int end_byte = bytes_before(after);
-            v = swar_8(first_bytes_at_top(from_flag(d0, first), end_byte));
+            const std::uint64_t top = first_bytes_at_top(from_flag(d0, first), end_byte);
+            v = end_byte - skip <= 4 ? swar_4(top >> 32) : swar_8(top);
             p += end_byte;
         } else {
             // It runs on into the next word, and maybe the one after.
@@ -108,15 +109,18 @@ exit_at run_numbers(adler_sums& into, const unsigned char* p, const unsigned cha
                     negative = false;
                     break;
                 }
-                saturated =
-                    __builtin_mul_overflow(a * kPowersOf10[8] + swar_8(d1), kPowersOf10[n2], &v) ||
-                    __builtin_add_overflow(v, swar_8(first_bytes_at_top(d2, n2)), &v);
+                if (__builtin_mul_overflow(a * kPowersOf10[8] + swar_8(d1), kPowersOf10[n2], &v) ||
+                    __builtin_add_overflow(v, swar_8(first_bytes_at_top(d2, n2)), &v)) {
+                    // More than 2^64 - 1: the conversion stores 2^32 - 1,
+                    // after a '-' too.
+                    v = UINT32_MAX;
+                    negative = false;
+                }
                 p += 16 + n2;
             }
         }
         std::uint32_t value = static_cast<std::uint32_t>(v);
         if (negative) value = 0 - value;
-        if (saturated) value = UINT32_MAX;
         negative = false;
         fold(sums, value);
     }

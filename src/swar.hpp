@@ -63,5 +63,11 @@ inline std::uint64_t swar_8(std::uint64_t x) {
     return (x * 10000 + (x >> 32)) & 0xffffffff;
 }
 
+// Up to 4 digit values in the top bytes of 32 bits, as swar_8 takes 8.
+inline std::uint64_t swar_4(std::uint64_t x) {
+    x = (x * 10 + (x >> 8)) & 0x00ff00ff;
+    return (x * 100 + (x >> 16)) & 0xffff;
+}
+
 } // namespace
 } // namespace adlersum
