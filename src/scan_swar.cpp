@@ -66,7 +66,7 @@ exit_at run_numbers(adler_sums& into, const unsigned char* p, const unsigned cha
         const std::uint64_t nd0 = non_digits(d0);
         if ((nd0 & first) != 0) [[unlikely]] {
             // A sign, which must have a digit after it, or the end.
-            const unsigned char* q = p + bytes_before(first);
+            const unsigned char* q = p + bytes_before_flagged(first);
             if (!is_sign(*q)) {
                 out = {q, outcome::stopped, false};
                 break;
@@ -82,14 +82,14 @@ exit_at run_numbers(adler_sums& into, const unsigned char* p, const unsigned cha
                 continue;
             }
         }
-        const int skip = bytes_before(first);
+        const int skip = bytes_before_flagged(first);
         const std::uint64_t after = nd0 & (0 - first); // non-digits from the first digit on
         std::uint64_t v;
         if (after != 0) {
             // The number ends inside the first word; up to four digits, in
             // the top half, take two steps.
-            const int end_byte = bytes_before(after);
-            const std::uint64_t top = first_bytes_at_top(from_flag(d0, first), end_byte);
+            const int end_byte = bytes_before_flagged(after); // 1..7
+            const std::uint64_t top = from_flag(d0, first) << (64 - 8 * end_byte);
             v = end_byte - skip <= 4 ? swar_4(top >> 32) : swar_8(top);
             p += end_byte;
         } else {

@@ -54,6 +54,11 @@ inline int bytes_before(std::uint64_t flagged) {
     return std::countr_zero(flagged) >> 3;
 }
 
+// bytes_before for a mask known to flag some byte: no test for none.
+inline int bytes_before_flagged(std::uint64_t flagged) {
+    return __builtin_ctzll(flagged) >> 3;
+}
+
 // Up to 8 digit values, 0..9, in the top bytes of a word (the last digit in
 // byte 7, zero bytes before the first) to their value: pairs, then fours,
 // then eight.
