@@ -151,10 +151,8 @@ inline std::uint32_t stored_value(std::uint64_t low, const unsigned char* last, 
         const std::ptrdiff_t high_digits = n > 16 ? n - 16 : 0; // maybe none
         // The 4 bytes before the last 16, as digit values, the first in the
         // low byte; only the last high_digits of them kept.
-        std::uint64_t x = (load_word(last - 23) ^ kZeroChars) >> 32 &
-                          (~std::uint64_t{0} << (32 - 8 * high_digits) & 0xffffffff);
-        x = (x * 10 + (x >> 8)) & 0x00ff00ff;
-        x = (x * 100 + (x >> 16)) & 0xffff;
+        const std::uint64_t x = swar_4((load_word(last - 23) ^ kZeroChars) >> 32 &
+                                       (~std::uint64_t{0} << (32 - 8 * high_digits) & 0xffffffff));
         if (x >= kHighAtLimit) [[unlikely]] {
             if (__builtin_mul_overflow(x, kTen16, &v) || __builtin_add_overflow(v, low, &v))
                 return UINT32_MAX;
@@ -200,15 +198,6 @@ inline void fold_slots(adler_sums& into, const unsigned char* p, std::uint64_t s
                                   p + last_b, n_b, negative >> first_b & 1));
     }
     into = sums;
-}
-
-// fold_slots for a window with negative numbers, either width.
-inline void fold_signed_slots(adler_sums& into, const unsigned char* p, std::uint64_t starts,
-                              std::uint64_t ends, std::uint64_t negative, bool up_to_20) {
-    if (up_to_20)
-        fold_slots<true, true>(into, p, starts, ends, negative);
-    else
-        fold_slots<false, true>(into, p, starts, ends, negative);
 }
 
 // Digit values of the 32 bytes at p, zero where a byte is not a digit, and
@@ -347,6 +336,12 @@ struct avx2 {
         return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, v), v);
     }
 
+    // When classify looks for signs: only where something besides digits
+    // and white space is (the window path's choice), or as a loop of one
+    // kind needs.
+    enum class signs_sought { when_needed, always, never };
+
+    template <signs_sought signs = signs_sought::when_needed>
     static window_masks classify(const unsigned char* p) {
         const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
@@ -357,7 +352,8 @@ struct avx2 {
         window_masks m{to_mask(is_digit(lo), is_digit(hi)), to_mask(is_space(lo), is_space(hi)), 0,
                        0};
         // Most windows hold only digits and white space.
-        if ((m.digits | m.spaces) != ~std::uint64_t{0}) {
+        if (signs == signs_sought::always ||
+            (signs == signs_sought::when_needed && (m.digits | m.spaces) != ~std::uint64_t{0})) {
             m.minus = is('-');
             m.signs = m.minus | is('+');
         }
@@ -368,10 +364,10 @@ struct avx2 {
     struct pending {};
     static void flush(pending&, adler_sums&) {}
 
-    // The ways a window's numbers are folded, as fold_numbers chooses them.
-    // (signed_slots: some numbers after a '-', of up to 16 digits or of up
-    // to 20, as one kind: text that mixes them tends to hold both. A run of
-    // windows of up to 16 digits alone keeps the smaller loop of signed_16.)
+    // The ways a window's numbers are folded. (signed_slots: some numbers
+    // after a '-', of up to 16 digits or of up to 20, as one kind: text that
+    // mixes them tends to hold both. A run of windows of up to 16 digits
+    // alone keeps the smaller loop of signed_16.)
     enum class fold_kind {
         linear_4,
         linear_8,
@@ -391,26 +387,89 @@ struct avx2 {
         return w == width::up_to_20 ? fold_kind::slots_20 : fold_kind::slots_16;
     }
 
+    static constexpr bool with_signs(fold_kind kind) {
+        return kind == fold_kind::short_signed || kind == fold_kind::signed_16 ||
+               kind == fold_kind::signed_slots;
+    }
+
+    // Calls f.template operator()<kind>() for a kind known at run time.
+    template <class F> static decltype(auto) with_kind(fold_kind kind, F&& f) {
+        switch (kind) {
+        case fold_kind::linear_4:
+            return f.template operator()<fold_kind::linear_4>();
+        case fold_kind::linear_8:
+            return f.template operator()<fold_kind::linear_8>();
+        case fold_kind::short_signed:
+            return f.template operator()<fold_kind::short_signed>();
+        case fold_kind::slots_16:
+            return f.template operator()<fold_kind::slots_16>();
+        case fold_kind::slots_20:
+            return f.template operator()<fold_kind::slots_20>();
+        case fold_kind::signed_16:
+            return f.template operator()<fold_kind::signed_16>();
+        default:
+            return f.template operator()<fold_kind::signed_slots>();
+        }
+    }
+
+    // Folds a window's numbers the way of `kind`; over_16 when some have
+    // more than 16 digits (which only signed_slots asks).
+    template <fold_kind kind>
+    static void fold_as(adler_sums& sums, const unsigned char* p, std::uint64_t starts,
+                        std::uint64_t ends, std::uint64_t negative, bool over_16) {
+        // The digits run from each start to its end.
+        if constexpr (kind == fold_kind::linear_4)
+            fold_linear<false>(sums, p, (ends << 1) - starts, ends);
+        else if constexpr (kind == fold_kind::linear_8)
+            fold_linear<true>(sums, p, (ends << 1) - starts, ends);
+        else if constexpr (kind == fold_kind::short_signed)
+            fold_short_signed(sums, p, starts, ends, negative);
+        else if constexpr (kind == fold_kind::slots_16)
+            fold_slots<false, false>(sums, p, starts, ends, 0);
+        else if constexpr (kind == fold_kind::slots_20)
+            fold_slots<true, false>(sums, p, starts, ends, 0);
+        else if constexpr (kind == fold_kind::signed_16)
+            fold_slots<false, true>(sums, p, starts, ends, negative);
+        else if (over_16)
+            fold_slots<true, true>(sums, p, starts, ends, negative);
+        else
+            fold_slots<false, true>(sums, p, starts, ends, negative);
+    }
+
+    // Whether a window whose longest run is more than 4, 8, 16 and 20
+    // digits as told is of `kind`, or would be folded otherwise.
+    template <fold_kind kind>
+    static bool takes(bool over_4, bool over_8, bool over_16, bool over_20) {
+        switch (kind) {
+        case fold_kind::linear_4:
+        case fold_kind::short_signed:
+            return !over_4;
+        case fold_kind::linear_8:
+            return over_4 && !over_8;
+        case fold_kind::slots_16: // (unsigned numbers of up to 8 digits are summed otherwise)
+            return over_8 && !over_16;
+        case fold_kind::signed_16:
+            return over_4 && !over_16;
+        case fold_kind::slots_20:
+            return over_16 && !over_20;
+        default:
+            return over_4 && !over_20;
+        }
+    }
+
     // Folds, from p (with kReadBefore readable bytes before it), the windows
-    // that fold_numbers would fold the way it folded the one before, for as
-    // long as they come; returns where the first other window starts, and
-    // when it could tell them, that window's masks in `next`. Runs of windows
-    // of one shape (numbers one a line, columns of them) take only the tests
-    // they need here. With signs, a window is cut before its last sign too.
-    template <fold_kind kind, bool signs>
+    // of `kind`, for as long as they come; returns where the first other
+    // window starts, and when it could tell them, that window's masks in
+    // `next`. Runs of windows of one shape (numbers one a line, columns of
+    // them) take only the tests they need here. With signs, a window is cut
+    // before its last sign too.
+    template <fold_kind kind>
     static const unsigned char* steady_run(adler_sums& sums, const unsigned char* p,
                                            const unsigned char* end, window_masks& next,
                                            bool& known) {
+        constexpr bool signs = with_signs(kind);
         while (end - p >= kWindow) {
-            const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-            const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-            next = {to_mask(is_digit(lo), is_digit(hi)), to_mask(is_space(lo), is_space(hi)), 0, 0};
-            if constexpr (signs) {
-                const __m256i minus = _mm256_set1_epi8('-'), plus = _mm256_set1_epi8('+');
-                next.minus = to_mask(_mm256_cmpeq_epi8(lo, minus), _mm256_cmpeq_epi8(hi, minus));
-                next.signs =
-                    next.minus | to_mask(_mm256_cmpeq_epi8(lo, plus), _mm256_cmpeq_epi8(hi, plus));
-            }
+            next = classify < signs ? signs_sought::always : signs_sought::never > (p);
             // Without signs looked for, the masks are whole only when the
             // window has nothing else.
             known = signs || (next.digits | next.spaces) == ~std::uint64_t{0};
@@ -422,41 +481,14 @@ struct avx2 {
             if constexpr (signs) {
                 if ((next.signs & in & ~(d >> 1)) != 0) return p; // a sign without its digit
             }
-            // The window's longest run must be of this kind.
             const std::uint64_t r2 = d & d >> 1, r4 = r2 & r2 >> 2, r8 = r4 & r4 >> 4;
-            const bool has_5 = (r4 & d >> 4) != 0, has_9 = (r8 & d >> 8) != 0;
-            const bool has_17 = (r8 & r8 >> 8 & d >> 16) != 0;
+            const std::uint64_t r16 = r8 & r8 >> 8;
+            const bool over_16 = (r16 & d >> 16) != 0;
+            if (!takes<kind>((r4 & d >> 4) != 0, (r8 & d >> 8) != 0, over_16,
+                             (r16 & r4 >> 16 & d >> 20) != 0))
+                return p;
             const std::uint64_t starts = d & ~(d << 1), ends = d & ~(d >> 1);
-            const std::uint64_t negative = starts & next.minus << 1;
-            if constexpr (kind == fold_kind::linear_4) {
-                if (has_5) return p;
-                fold_linear<false>(sums, p, (ends << 1) - starts, ends);
-            } else if constexpr (kind == fold_kind::linear_8) {
-                if (!has_5 || has_9) return p;
-                fold_linear<true>(sums, p, (ends << 1) - starts, ends);
-            } else if constexpr (kind == fold_kind::short_signed) {
-                if (has_5) return p;
-                fold_short_signed(sums, p, starts, ends, negative);
-            } else if constexpr (kind == fold_kind::slots_16) {
-                // (unsigned numbers of up to 8 digits are summed otherwise)
-                if (has_17 || !has_9) return p;
-                fold_slots<false, false>(sums, p, starts, ends, 0);
-            } else if constexpr (kind == fold_kind::signed_16) {
-                if (has_17 || !has_5) return p;
-                fold_slots<false, true>(sums, p, starts, ends, negative);
-            } else {
-                const bool has_21 = (r8 & r8 >> 8 & r4 >> 16 & d >> 20) != 0;
-                if constexpr (kind == fold_kind::slots_20) {
-                    if (!has_17 || has_21) return p;
-                    fold_slots<true, false>(sums, p, starts, ends, 0);
-                } else {
-                    if (!has_5 || has_21) return p;
-                    if (has_17)
-                        fold_slots<true, true>(sums, p, starts, ends, negative);
-                    else
-                        fold_slots<false, true>(sums, p, starts, ends, negative);
-                }
-            }
+            fold_as<kind>(sums, p, starts, ends, starts & next.minus << 1, over_16);
             p += kWindow - __builtin_clzll(cut_after);
         }
         known = false;
@@ -466,42 +498,29 @@ struct avx2 {
     static const unsigned char* fold_steady(adler_sums& sums, const unsigned char* p,
                                             const unsigned char* end, width w, bool any_negative,
                                             window_masks& next, bool& known) {
-        switch (kind_of(w, any_negative)) {
-        case fold_kind::linear_4:
-            return steady_run<fold_kind::linear_4, false>(sums, p, end, next, known);
-        case fold_kind::linear_8:
-            return steady_run<fold_kind::linear_8, false>(sums, p, end, next, known);
-        case fold_kind::short_signed:
-            return steady_run<fold_kind::short_signed, true>(sums, p, end, next, known);
-        case fold_kind::slots_16:
-            return steady_run<fold_kind::slots_16, false>(sums, p, end, next, known);
-        case fold_kind::slots_20:
-            return steady_run<fold_kind::slots_20, false>(sums, p, end, next, known);
-        case fold_kind::signed_16:
-            return steady_run<fold_kind::signed_16, true>(sums, p, end, next, known);
-        case fold_kind::signed_slots:
-            return steady_run<fold_kind::signed_slots, true>(sums, p, end, next, known);
-        }
-        known = false;
-        return p;
+        return with_kind(kind_of(w, any_negative), [&]<fold_kind kind>() {
+            return steady_run<kind>(sums, p, end, next, known);
+        });
     }
 
     static void fold_numbers(pending&, adler_sums& into, const unsigned char* p,
                              std::uint64_t starts, std::uint64_t ends, std::uint64_t negative,
                              width w) {
-        // The digits run from each start to its end.
+        // kind_of's choice, as tests in a row: on this path, taken window by
+        // window, cheaper than a jump on the kind.
+        const bool over_16 = w == width::up_to_20;
         if (negative == 0 && w == width::up_to_4)
-            fold_linear<false>(into, p, (ends << 1) - starts, ends);
+            fold_as<fold_kind::linear_4>(into, p, starts, ends, 0, false);
         else if (negative == 0 && w == width::up_to_8)
-            fold_linear<true>(into, p, (ends << 1) - starts, ends);
+            fold_as<fold_kind::linear_8>(into, p, starts, ends, 0, false);
         else if (w == width::up_to_4)
-            fold_short_signed(into, p, starts, ends, negative);
+            fold_as<fold_kind::short_signed>(into, p, starts, ends, negative, false);
         else if (negative != 0)
-            fold_signed_slots(into, p, starts, ends, negative, w == width::up_to_20);
-        else if (w == width::up_to_20)
-            fold_slots<true, false>(into, p, starts, ends, 0);
+            fold_as<fold_kind::signed_slots>(into, p, starts, ends, negative, over_16);
+        else if (over_16)
+            fold_as<fold_kind::slots_20>(into, p, starts, ends, 0, true);
         else
-            fold_slots<false, false>(into, p, starts, ends, 0);
+            fold_as<fold_kind::slots_16>(into, p, starts, ends, 0, false);
     }
 };
 
