@@ -24,6 +24,17 @@ inline std::uint64_t load_word(const unsigned char* p) {
     return x;
 }
 
+// kTopBytes[n]: the top n bytes of a word set.
+inline constexpr std::uint64_t kTopBytes[9] = {0,
+                                               0xff00000000000000,
+                                               0xffff000000000000,
+                                               0xffffff0000000000,
+                                               0xffffffff00000000,
+                                               0xffffffffff000000,
+                                               0xffffffffffff0000,
+                                               0xffffffffffffff00,
+                                               0xffffffffffffffff};
+
 // Bit 7 of each byte whose bits 0..6 hold at least b (b below 128); the
 // sum of two bytes below 128 never carries into the next byte.
 inline std::uint64_t low_at_least(std::uint64_t x, unsigned b) {
@@ -61,18 +72,37 @@ inline int bytes_before_flagged(std::uint64_t flagged) {
 
 // Up to 8 digit values, 0..9, in the top bytes of a word (the last digit in
 // byte 7, zero bytes before the first) to their value: pairs, then fours,
-// then eight.
+// then eight. Each step is one multiply: x * (1 + 10 * 2^8) puts 10 times
+// each byte on the byte above it (at most 90 + 9: no carry), and a shift
+// brings each pair down to its even byte; fours and eight likewise, with
+// 100 and 10^4.
 inline std::uint64_t swar_8(std::uint64_t x) {
-    x = (x * 10 + (x >> 8)) & 0x00ff00ff00ff00ff;
-    x = (x * 100 + (x >> 16)) & 0x0000ffff0000ffff;
-    return (x * 10000 + (x >> 32)) & 0xffffffff;
+    x = (x * (1 + (10 << 8)) >> 8) & 0x00ff00ff00ff00ff;
+    x = (x * (1 + (100 << 16)) >> 16) & 0x0000ffff0000ffff;
+    return x * (1 + (std::uint64_t{10000} << 32)) >> 32;
 }
 
 // Up to 4 digit values in the top bytes of 32 bits, as swar_8 takes 8.
 inline std::uint64_t swar_4(std::uint64_t x) {
-    x = (x * 10 + (x >> 8)) & 0x00ff00ff;
-    return (x * 100 + (x >> 16)) & 0xffff;
+    x = (x * (1 + (10 << 8)) >> 8) & 0x00ff00ff;
+    return (x * (1 + (100 << 16)) >> 16) & 0xffff;
 }
+
+// Two numbers of up to 4 digits, one in each half of a word as swar_4 takes
+// it, converted side by side: the low half's value in bits 0..15, the high
+// half's in bits 32..47. (No step carries a digit across the halves into
+// a byte that is kept.)
+inline std::uint64_t swar_4_pair(std::uint64_t x) {
+    x = (x * (1 + (10 << 8)) >> 8) & 0x00ff00ff00ff00ff;
+    return (x * (1 + (100 << 16)) >> 16) & 0x0000ffff0000ffff;
+}
+
+// Up to 2 digit values in the top bytes of 16 bits.
+inline std::uint64_t swar_2(std::uint64_t x) {
+    return (x & 0xff) * 10 + (x >> 8);
+}
+
+inline constexpr std::uint64_t kTen8 = 100000000;
 
 } // namespace
 } // namespace adlersum
