@@ -88,6 +88,15 @@ using scan_fn = const unsigned char* (*)(scan_state& st, const unsigned char* p,
 
 const unsigned char* scan_scalar(scan_state& st, const unsigned char* p, const unsigned char* end);
 const unsigned char* scan_swar(scan_state& st, const unsigned char* p, const unsigned char* end);
+const unsigned char* scan_words(scan_state& st, const unsigned char* p, const unsigned char* end);
+
+// Folds numbers one at a time as scan_words does, from p, which is not
+// inside a number, while enough of [p, end) remains for a step; returns
+// where it stopped: between numbers, or at the first byte (a sign or a
+// digit) of one that it leaves to the caller, which is too long for it or
+// ends the reading.
+const unsigned char* fold_stretch(adler_sums& sums, const unsigned char* p,
+                                  const unsigned char* end);
 const unsigned char* scan_avx2(scan_state& st, const unsigned char* p, const unsigned char* end);
 const unsigned char* scan_avx512(scan_state& st, const unsigned char* p, const unsigned char* end);
 
@@ -96,10 +105,10 @@ struct kernel {
     scan_fn scan;
 };
 
-inline constexpr int kMaxKernels = 4;
+inline constexpr int kMaxKernels = 5;
 
 // Fills out with every kernel built in that this CPU can run, best first, and
-// returns how many; the two portable kernels are always among them, the
+// returns how many; the three portable kernels are always among them, the
 // byte loop last.
 int usable_kernels(kernel (&out)[kMaxKernels]);
 

@@ -134,36 +134,6 @@ inline __m256i slot_values(__m128i first, __m128i second) {
                             _mm256_srli_epi64(eights, 32));
 }
 
-inline constexpr std::uint64_t kTen16 = 10000000000000000u;
-// Digits above the last 16 from which the value may pass 2^64 - 1: below
-// 1844, 1843 * 10^16 + 10^16 - 1 < 2^64 - 1.
-inline constexpr std::uint64_t kHighAtLimit = UINT64_MAX / kTen16;
-
-// What the conversion stores for a number whose last 16 digits (or all of
-// them) are worth low, and whose last digit is at last, n digits in all:
-// with more than 16, the digits before (up to 4) times 10^16 are added,
-// and past 2^64 - 1 the value saturates; a '-' then negates modulo 2^32.
-template <bool up_to_20, bool any_negative>
-inline std::uint32_t stored_value(std::uint64_t low, const unsigned char* last, std::ptrdiff_t n,
-                                  bool negative) {
-    std::uint64_t v = low;
-    if constexpr (up_to_20) {
-        const std::ptrdiff_t high_digits = n > 16 ? n - 16 : 0; // maybe none
-        // The 4 bytes before the last 16, as digit values, the first in the
-        // low byte; only the last high_digits of them kept.
-        const std::uint64_t x = swar_4((load_word(last - 23) ^ kZeroChars) >> 32 &
-                                       (~std::uint64_t{0} << (32 - 8 * high_digits) & 0xffffffff));
-        if (x >= kHighAtLimit) [[unlikely]] {
-            if (__builtin_mul_overflow(x, kTen16, &v) || __builtin_add_overflow(v, low, &v))
-                return UINT32_MAX;
-        } else {
-            v = x * kTen16 + low;
-        }
-    }
-    const std::uint32_t value = static_cast<std::uint32_t>(v);
-    return any_negative && negative ? 0 - value : value;
-}
-
 // Folds a window's numbers of up to 16 digits (or 20, for up_to_20), with
 // at least kReadBefore readable bytes before the window; any_negative when
 // some follow a '-'.

@@ -1,177 +1,198 @@
-// The fast portable kernel: plain C++, one number at a time, found and
-// converted with 64-bit word operations (swar.hpp). The bytes from where
-// the number before ended are loaded as three words at once; the white
-// space before the number, its first digit and its end are found with bit
-// operations on the first word, and its digits are converted eight at a
-// time, so that the only branches are on the shape of the text, not on its
-// digits. Numbers of up to 23 digits are converted exactly, saturating past
-// 2^64 - 1 as the conversion does; longer ones, and whatever meets the end
-// of a span, go to the byte loop.
+// The fast portable kernel: the vector kernels' window design
+// (scan_window.hpp) in plain C++ on 64-bit words (swar.hpp). A window is
+// classified eight bytes at a time and the byte masks gathered into bit
+// masks; its numbers are then taken one after another from the bit masks
+// alone, each converted from the words that end at its last digit. No
+// conversion waits for the one before, as one number at a time must
+// (scan_words.cpp), where each number's end is looked for from where the
+// one before ended: only the sums are carried. That pays where numbers are
+// short and many share a window. Where they are long or signed, the loop
+// over a window's numbers ends at a different count each time, which a
+// branch predictor cannot follow, and one number at a time is faster:
+// runs of such windows are taken that way, a stretch at a time.
 #include <algorithm>
 
-#include "scan.hpp"
-#include "swar.hpp"
+#include "scan_window.hpp"
 
 namespace adlersum {
 namespace {
 
-// Bytes one step may read from where it starts: three words.
-inline constexpr std::ptrdiff_t kLookahead = 24;
-
-// How much the byte loop takes at once while a long number is under way.
-inline constexpr std::ptrdiff_t kByteLoopChunk = 64;
-
-inline constexpr std::uint64_t kPowersOf10[9] = {1,      10,      100,      1000,     10000,
-                                                 100000, 1000000, 10000000, 100000000};
-
-// The digit values of the bytes from the one flagged by `first` on, zero
-// below it.
-inline std::uint64_t from_flag(std::uint64_t digits_xor, std::uint64_t first) {
-    return digits_xor & ~((first >> 7) - 1);
+// Bit k of the result is bit 7 of byte k of flags (a mask of bit 7s): the
+// multiply moves the bit of byte k to bit 56 + k, and no two of its
+// partial products fall on one bit, so nothing carries.
+inline std::uint64_t byte_bits(std::uint64_t flags) {
+    return (flags >> 7) * 0x0102040810204080 >> 56;
 }
 
-// The first n (0..7) bytes of a word moved to its top, the rest zero.
-inline std::uint64_t first_bytes_at_top(std::uint64_t x, int n) {
-    return x << (63 - 8 * n) << 1; // in two shifts, as n may be 0
+// Bit 7 set in each byte equal to c.
+inline std::uint64_t equal_bytes(std::uint64_t x, unsigned char c) {
+    const std::uint64_t t = x ^ (kEveryByte * c);
+    return ~(((t & kLowBits) + kLowBits) | t) & kHighBits;
 }
 
-enum class outcome {
-    near_end,    // too little left for another step
-    stopped,     // at a byte that ends the reading
-    long_number, // at the first digit of a number too long for one step
-};
+// The most numbers a window holds: one digit, one byte that ends it.
+inline constexpr std::uint32_t kMostNumbers = kWindow / 2;
 
-struct exit_at {
-    const unsigned char* p;
-    outcome why;
-    bool negative; // for long_number: a '-' came before it
-};
+// How far one number at a time goes before the windows look at the shape
+// of the text again.
+inline constexpr std::ptrdiff_t kStretch = 4096;
 
-// Folds numbers from p, which is not inside a number, while at least
-// kLookahead bytes remain.
-exit_at run_numbers(adler_sums& into, const unsigned char* p, const unsigned char* end) {
+// The digit values of a number of n (1..4) digits whose last is at `at`,
+// in the top bytes of 32 bits, as swar_4 takes them.
+inline std::uint64_t short_number(const unsigned char* at, int n) {
+    return ((load_word(at - 7) ^ kZeroChars) & kTopBytes[n]) >> 32;
+}
+
+// Folds a window of unsigned numbers of up to 4 digits, two at a time: one
+// in each half of a word, converted side by side.
+inline void fold_short(adler_sums& into, const unsigned char* p, std::uint64_t starts,
+                       std::uint64_t ends) {
     adler_sums sums = into;
-    const unsigned char* const limit = end - kLookahead;
-    bool negative = false; // the step before took a '-'
-    exit_at out{p, outcome::near_end, false};
-    while (p <= limit) {
-        const std::uint64_t w0 = load_word(p), w1 = load_word(p + 8), w2 = load_word(p + 16);
-        const std::uint64_t blank = non_spaces(w0);
-        if (blank == 0) {
-            p += 8;
-            continue;
+    if (sums.pending > kFoldBlock - kMostNumbers) reduce(sums);
+    std::uint32_t count = 0;
+    while (ends != 0) {
+        const int first_a = __builtin_ctzll(starts), last_a = __builtin_ctzll(ends);
+        starts &= starts - 1;
+        ends &= ends - 1;
+        std::uint64_t x = short_number(p + last_a, last_a - first_a + 1);
+        if (ends == 0) { // an odd one out
+            sums.s1 += swar_4(x);
+            sums.s2 += sums.s1;
+            ++count;
+            break;
         }
-        std::uint64_t first = blank & (0 - blank); // the first byte after white space
-        const std::uint64_t d0 = w0 ^ kZeroChars;
-        const std::uint64_t nd0 = non_digits(d0);
-        if ((nd0 & first) != 0) [[unlikely]] {
-            // A sign, which must have a digit after it, or the end.
-            const unsigned char* q = p + bytes_before_flagged(first);
-            if (!is_sign(*q)) {
-                out = {q, outcome::stopped, false};
-                break;
-            }
-            if (!is_digit(q[1])) { // the sign is taken, the byte after it is not
-                out = {q + 1, outcome::stopped, false};
-                break;
-            }
-            negative = *q == '-';
-            first <<= 8;      // the number starts after the sign...
-            if (first == 0) { // ...in the next word: begin there
-                p = q + 1;
-                continue;
-            }
-        }
-        const int skip = bytes_before_flagged(first);
-        const std::uint64_t after = nd0 & (0 - first); // non-digits from the first digit on
-        std::uint64_t v;
-        if (after != 0) {
-            // The number ends inside the first word; up to four digits, in
-            // the top half, take two steps.
-            const int end_byte = bytes_before_flagged(after); // 1..7
-            const std::uint64_t top = from_flag(d0, first) << (64 - 8 * end_byte);
-            v = end_byte - skip <= 4 ? swar_4(top >> 32) : swar_8(top);
-            p += end_byte;
-        } else {
-            // It runs on into the next word, and maybe the one after.
-            const std::uint64_t d1 = w1 ^ kZeroChars, d2 = w2 ^ kZeroChars;
-            const std::uint64_t a = swar_8(from_flag(d0, first)); // already at the top
-            const int n1 = bytes_before(non_digits(d1));
-            if (n1 < 8) {
-                v = a * kPowersOf10[n1] + swar_8(first_bytes_at_top(d1, n1));
-                p += 8 + n1;
-            } else {
-                // Up to 23 digits: the first 16 or fewer are exact in 64
-                // bits, and the last step says whether the value overflows.
-                const int n2 = bytes_before(non_digits(d2));
-                if (n2 == 8) [[unlikely]] {
-                    out = {p + skip, outcome::long_number, negative};
-                    negative = false;
-                    break;
-                }
-                if (__builtin_mul_overflow(a * kPowersOf10[8] + swar_8(d1), kPowersOf10[n2], &v) ||
-                    __builtin_add_overflow(v, swar_8(first_bytes_at_top(d2, n2)), &v)) {
-                    // More than 2^64 - 1: the conversion stores 2^32 - 1,
-                    // after a '-' too.
-                    v = UINT32_MAX;
-                    negative = false;
-                }
-                p += 16 + n2;
-            }
-        }
-        std::uint32_t value = static_cast<std::uint32_t>(v);
-        if (negative) value = 0 - value;
-        negative = false;
-        fold(sums, value);
+        const int first_b = __builtin_ctzll(starts), last_b = __builtin_ctzll(ends);
+        starts &= starts - 1;
+        ends &= ends - 1;
+        x = swar_4_pair(x | short_number(p + last_b, last_b - first_b + 1) << 32);
+        sums.s1 += x & 0xffff;
+        sums.s2 += sums.s1;
+        sums.s1 += x >> 32;
+        sums.s2 += sums.s1;
+        count += 2;
     }
-    if (out.why == outcome::near_end) out.p = negative ? p - 1 : p; // give the '-' back
+    sums.pending += count;
     into = sums;
-    return out;
 }
+
+// Folds a window's numbers (starts and ends as the driver gives them), all
+// of width w or less; any_negative when some follow a '-'.
+template <width w, bool any_negative>
+inline void fold_window(adler_sums& into, const unsigned char* p, std::uint64_t starts,
+                        std::uint64_t ends, std::uint64_t negative) {
+    adler_sums sums = into;
+    // Room for the window's numbers, counted as they come (a count of the
+    // ends' bits costs a call where the CPU has no instruction for it).
+    if (sums.pending > kFoldBlock - kMostNumbers) reduce(sums);
+    std::uint32_t count = 0;
+    while (ends != 0) {
+        ++count;
+        const int first = __builtin_ctzll(starts), last = __builtin_ctzll(ends);
+        const int n = last - first + 1;
+        starts &= starts - 1;
+        ends &= ends - 1;
+        const unsigned char* const at = p + last;
+        // The 8 bytes that end at the last digit, as digit values.
+        const std::uint64_t low = load_word(at - 7) ^ kZeroChars;
+        std::uint64_t v;
+        if constexpr (w == width::up_to_4) {
+            v = swar_4((low & kTopBytes[n]) >> 32);
+        } else if constexpr (w == width::up_to_8) {
+            v = swar_8(low & kTopBytes[n]);
+        } else {
+            const int n_low = n < 8 ? n : 8;
+            const int n_high = n > 16 ? 8 : n - n_low;
+            const std::uint64_t high = (load_word(at - 15) ^ kZeroChars) & kTopBytes[n_high];
+            v = swar_8(low & kTopBytes[n_low]) +
+                kTen8 * (w == width::up_to_10 ? swar_2(high >> 48) : swar_8(high));
+        }
+        const std::uint32_t value = stored_value<w == width::up_to_20, any_negative>(
+            v, at, n, (negative >> first & 1) != 0);
+        if constexpr (!any_negative && (w == width::up_to_4 || w == width::up_to_8)) {
+            // Below 10^8: no value can wrap s1.
+            sums.s1 += value;
+            sums.s2 += sums.s1;
+        } else {
+            add_counted(sums, value);
+        }
+    }
+    sums.pending += count;
+    into = sums;
+}
+
+struct swar {
+    static window_masks classify(const unsigned char* p) {
+        std::uint64_t non_digit = 0, neither = 0;
+        for (int k = 0; k < kWindow / 8; ++k) {
+            const std::uint64_t x = load_word(p + 8 * k);
+            const std::uint64_t nd = non_digits(x ^ kZeroChars);
+            non_digit |= byte_bits(nd) << 8 * k;
+            neither |= nd & non_spaces(x);
+        }
+        // Most windows hold only digits and white space: then every other
+        // byte is white space, and none is a sign.
+        if (neither == 0) return {~non_digit, non_digit, 0, 0};
+        // Else the bytes that are neither may be signs; if any is not, the
+        // window is not folded here, and its other masks do not matter.
+        std::uint64_t signs = 0, minus = 0, other = 0;
+        for (int k = 0; k < kWindow / 8; ++k) {
+            const std::uint64_t x = load_word(p + 8 * k);
+            const std::uint64_t sign = equal_bytes(x, '+') | equal_bytes(x, '-');
+            other |= non_digits(x ^ kZeroChars) & non_spaces(x) & ~sign;
+            signs |= byte_bits(sign) << 8 * k;
+            minus |= byte_bits(sign & x << 5) << 8 * k; // '-' has bit 2 set, '+' not
+        }
+        if (other != 0) return {~non_digit, 0, 0, 0};
+        return {~non_digit, non_digit & ~signs, signs, minus};
+    }
+
+    // Windows of long or signed numbers, from the second of them: a stretch
+    // one number at a time, which stops between numbers.
+    static const unsigned char* fold_steady(adler_sums& sums, const unsigned char* p,
+                                            const unsigned char* end, width w, bool any_negative,
+                                            window_masks&, bool& known) {
+        known = false;
+        if (!any_negative && (w == width::up_to_4 || w == width::up_to_8)) return p;
+        return fold_stretch(sums, p, p + std::min(end - p, kStretch));
+    }
+
+    // Values are folded as they are converted; nothing is held back.
+    struct pending {};
+    static void flush(pending&, adler_sums&) {}
+
+    template <width w>
+    static void fold_width(adler_sums& sums, const unsigned char* p, std::uint64_t starts,
+                           std::uint64_t ends, std::uint64_t negative) {
+        if (w == width::up_to_4 && negative == 0)
+            fold_short(sums, p, starts, ends);
+        else if (negative == 0)
+            fold_window<w, false>(sums, p, starts, ends, 0);
+        else
+            fold_window<w, true>(sums, p, starts, ends, negative);
+    }
+
+    static void fold_numbers(pending&, adler_sums& sums, const unsigned char* p,
+                             std::uint64_t starts, std::uint64_t ends, std::uint64_t negative,
+                             width w) {
+        switch (w) {
+        case width::up_to_4:
+            return fold_width<width::up_to_4>(sums, p, starts, ends, negative);
+        case width::up_to_8:
+            return fold_width<width::up_to_8>(sums, p, starts, ends, negative);
+        case width::up_to_10:
+            return fold_width<width::up_to_10>(sums, p, starts, ends, negative);
+        case width::up_to_16:
+            return fold_width<width::up_to_16>(sums, p, starts, ends, negative);
+        default:
+            return fold_width<width::up_to_20>(sums, p, starts, ends, negative);
+        }
+    }
+};
 
 } // namespace
 
 const unsigned char* scan_swar(scan_state& st, const unsigned char* p, const unsigned char* end) {
-    for (;;) {
-        // A number under way (begun in the span before, or a long one) is
-        // read to its end by the byte loop.
-        while (st.tok.at != phase::between) {
-            if (p == end) return end;
-            if (st.tok.at == phase::digits && end - p >= 8 &&
-                (st.tok.overflow || st.tok.magnitude == 0)) {
-                // Digits that cannot change the value: past an overflow, any;
-                // before the first nonzero digit, zeros. Skipped a word at a time.
-                const std::uint64_t d = load_word(p) ^ kZeroChars;
-                if ((st.tok.overflow ? non_digits(d) : d) == 0) {
-                    p += 8;
-                    continue;
-                }
-            }
-            const unsigned char* to = p + std::min(end - p, kByteLoopChunk);
-            const unsigned char* stop = scan_scalar(st, p, to);
-            if (stop != to) return stop;
-            p = to;
-            if (st.tok.at == phase::sign) {
-                // A sign begins the next number: give it back, unread, to the
-                // word loop, or numbers joined by signs would keep the byte
-                // loop going. It was the last byte taken, at to - 1.
-                --p;
-                st.tok = token{};
-            }
-        }
-        if (end - p < kLookahead) return scan_scalar(st, p, end);
-        const exit_at e = run_numbers(st.sums, p, end);
-        p = e.p;
-        switch (e.why) {
-        case outcome::near_end:
-            return scan_scalar(st, p, end);
-        case outcome::stopped:
-            return p;
-        case outcome::long_number:
-            st.tok = token{0, phase::digits, e.negative, false};
-            break;
-        }
-    }
+    return scan_windows<swar>(st, p, end);
 }
 
 } // namespace adlersum

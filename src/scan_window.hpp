@@ -1,4 +1,5 @@
-// The part every vector kernel shares: walking a span 64 bytes at a time.
+// The part every window kernel shares (the vector kernels and the fast
+// portable one): walking a span 64 bytes at a time.
 //
 // A window of 64 bytes is classified into bit masks (bit i for byte i). When
 // it holds only digits, signs and white space, the numbers that end inside it
@@ -6,15 +7,17 @@
 // starts after the last white space of this one, or at its last sign (either
 // ends the number before it). Anything else in a window (a byte that ends
 // the reading, a sign without a digit after it, a number of more than 20
-// digits) goes to the fast portable kernel, exact for any input.
+// digits) goes to the word loop that takes one number at a time
+// (scan_words), exact for any input.
 //
 // A kernel's fold_numbers may read kReadBefore bytes before the window.
 // A kernel with a fold_steady of its own is handed the windows after two
-// of one width and sign, to fold for as long as they keep that shape; it
-// may give back the masks of the window it stops at.
+// of one width and sign, to fold for as long as it likes, window by window
+// or otherwise; it returns where it stopped, between numbers or at the
+// first byte of one, and may give back the masks of the window there.
 // A kernel may hold the sums of the numbers it converts in its own form
 // (Kernel::pending) as long as Kernel::flush brings them into the exact sums
-// before the portable kernel runs and before the scan returns.
+// before the word loop runs and before the scan returns.
 //
 // Include this only from a kernel's own source file: it is compiled with
 // that kernel's instruction set.
@@ -59,6 +62,36 @@ inline width longest_run(std::uint64_t d) {
 // a window that does not have them in the span.
 inline constexpr int kReadBefore = 24;
 
+inline constexpr std::uint64_t kTen16 = 10000000000000000u;
+// Digits above the last 16 from which the value may pass 2^64 - 1: below
+// 1844, 1843 * 10^16 + 10^16 - 1 < 2^64 - 1.
+inline constexpr std::uint64_t kHighAtLimit = UINT64_MAX / kTen16;
+
+// What the conversion stores for a number whose last 16 digits (or all of
+// them) are worth low, and whose last digit is at last, n digits in all:
+// with more than 16, the digits before (up to 4) times 10^16 are added,
+// and past 2^64 - 1 the value saturates; a '-' then negates modulo 2^32.
+template <bool up_to_20, bool any_negative>
+inline std::uint32_t stored_value(std::uint64_t low, const unsigned char* last, std::ptrdiff_t n,
+                                  bool negative) {
+    std::uint64_t v = low;
+    if constexpr (up_to_20) {
+        const std::ptrdiff_t high_digits = n > 16 ? n - 16 : 0; // maybe none
+        // The 4 bytes before the last 16, as digit values, the first in the
+        // low byte; only the last high_digits of them kept.
+        const std::uint64_t x = swar_4((load_word(last - 23) ^ kZeroChars) >> 32 &
+                                       (~std::uint64_t{0} << (32 - 8 * high_digits) & 0xffffffff));
+        if (x >= kHighAtLimit) [[unlikely]] {
+            if (__builtin_mul_overflow(x, kTen16, &v) || __builtin_add_overflow(v, low, &v))
+                return UINT32_MAX;
+        } else {
+            v = x * kTen16 + low;
+        }
+    }
+    const std::uint32_t value = static_cast<std::uint32_t>(v);
+    return any_negative && negative ? 0 - value : value;
+}
+
 // Whether the window at p is 64 '0' bytes.
 inline bool all_zero_digits(const unsigned char* p) {
     std::uint64_t other = 0;
@@ -67,13 +100,13 @@ inline bool all_zero_digits(const unsigned char* p) {
     return other == 0;
 }
 
-// Feeds bytes to the portable kernel until the number under way is
+// Feeds bytes to the word loop until the number under way is
 // complete. Long runs of digits that cannot change the value (after an
 // overflow, or zeros while the magnitude is still 0) are skipped a window
 // at a time. Returns where the reading stopped, or nullptr when it goes on
 // from p, which then follows white space; with signs_in_windows, p may
 // instead be at a sign that begins the next number, given back unread, so
-// that numbers joined by signs do not keep the portable kernel going.
+// that numbers joined by signs do not keep the word loop going.
 template <class Kernel, bool signs_in_windows = false>
 const unsigned char* finish_number(scan_state& st, const unsigned char*& p,
                                    const unsigned char* end) {
@@ -87,7 +120,7 @@ const unsigned char* finish_number(scan_state& st, const unsigned char*& p,
             }
         }
         const unsigned char* to = p + std::min<std::ptrdiff_t>(end - p, kWindow);
-        if (const unsigned char* stop = scan_swar(st, p, to); stop != to) return stop;
+        if (const unsigned char* stop = scan_words(st, p, to); stop != to) return stop;
         p = to;
         if (signs_in_windows && st.tok.at == phase::sign) {
             // The sign was the last byte taken, inside [p - 1, to).
@@ -106,7 +139,7 @@ const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
     // A number may go on from the span before.
     if (const unsigned char* stop = finish_number<Kernel, true>(st, p, end)) return stop;
     // The windows' own copy of the sums, which can stay in registers; st
-    // has them again whenever the portable kernel runs.
+    // has them again whenever the word loop runs.
     adler_sums sums = st.sums;
     window_masks next{};     // the masks of the window at p, when next_known
     bool next_known = false; // (a kernel's own loop may have found them)
@@ -115,7 +148,7 @@ const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
         if (end - p < kWindow) {
             Kernel::flush(acc, sums);
             st.sums = sums;
-            return scan_swar(st, p, end);
+            return scan_words(st, p, end);
         }
 
         const window_masks m = next_known ? next : Kernel::classify(p);
@@ -162,7 +195,7 @@ const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
         // Otherwise a byte that ends the reading, or nothing to end a number.
         Kernel::flush(acc, sums);
         st.sums = sums;
-        if (const unsigned char* stop = scan_swar(st, p, to); stop != to) return stop;
+        if (const unsigned char* stop = scan_words(st, p, to); stop != to) return stop;
         p = to;
         if (const unsigned char* stop = finish_number<Kernel, true>(st, p, end)) return stop;
         sums = st.sums;

@@ -15,6 +15,7 @@ int usable_kernels(kernel (&out)[kMaxKernels]) {
     if (__builtin_cpu_supports("avx2")) out[n++] = {"avx2", scan_avx2};
 #endif
     out[n++] = {"swar", scan_swar};
+    out[n++] = {"words", scan_words};
     out[n++] = {"scalar", scan_scalar};
     return n;
 }

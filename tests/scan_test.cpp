@@ -157,6 +157,43 @@ const scan_case kCases[] = {
      repeat_values({3060399406u}, 12) + repeat_values({350287150u}, 6), ""},
     {"windows_of_10_digits_then_signs", repeat("1234567890 ", 12) + repeat("-5 +6 ", 20),
      repeat_values({1234567890}, 12) + repeat_values({4294967291u, 6}, 20), ""},
+    // runs of windows of long or signed numbers, which the portable kernel
+    // takes one number at a time: each way it leaves that, and every width
+    // between numbers one white-space byte apart
+    {"lines_one_apart_then_two_apart", repeat("1234567890\n", 14) + repeat("1234567890\r\n", 8),
+     repeat_values({1234567890}, 22), ""},
+    {"lines_one_apart_of_every_width",
+     repeat("1234567890\n1\t12\v1234567\f12345678\r123456789 12345678901\n1234567890123 "
+            "123456789012345\n",
+            4),
+     repeat_values(
+         {1234567890, 1, 12, 1234567, 12345678, 123456789, 3755744309u, 1912276171u, 2249056121u},
+         4),
+     ""},
+    {"lines_one_apart_then_longer_numbers",
+     repeat("4294967295\n", 14) + "1234567890123456\n12345678901234567890123\n" +
+         "123456789012345678901234567 5\n" + repeat("4294967295\n", 14),
+     repeat_values({4294967295u}, 14) +
+         std::vector<std::uint32_t>{1015724736, 4294967295u, 4294967295u, 5} +
+         repeat_values({4294967295u}, 14),
+     ""},
+    {"lines_one_apart_then_joined_by_signs",
+     repeat("1234567890\n", 14) + "1234567890-5+6\n-1234567890\n+5\n" + repeat("1234567890\n", 14),
+     repeat_values({1234567890}, 14) +
+         std::vector<std::uint32_t>{1234567890, 4294967291u, 6, 3060399406u, 5} +
+         repeat_values({1234567890}, 14),
+     ""},
+    {"lines_one_apart_then_a_stop", repeat("1234567890\n", 14) + "12x" + repeat("5\n", 40),
+     repeat_values({1234567890}, 14) + std::vector<std::uint32_t>{12}, "x" + repeat("5\n", 40)},
+    {"signed_lines_then_a_lone_sign", repeat("-1234567890\n", 14) + "- " + repeat("5\n", 40),
+     repeat_values({3060399406u}, 14), " " + repeat("5\n", 40)},
+    {"signed_lines_then_long_numbers",
+     repeat("-1234567890\n", 14) + "-" + zeros(30) + "5 -" + std::string(30, '1') + " +" +
+         std::string(30, '2') + "\n" + repeat("-1234567890\n", 14),
+     repeat_values({3060399406u}, 14) +
+         std::vector<std::uint32_t>{4294967291u, 4294967295u, 4294967295u} +
+         repeat_values({3060399406u}, 14),
+     ""},
     // s1 driven to 65520, then to exactly 65521, and below the size of a
     // negated value (which wraps to s1 - m + 2^32) and to exactly its size
     {"windows_with_signs_at_the_edges_of_s1",
@@ -242,6 +279,35 @@ TEST(SwarClasses, EveryByteAtEveryPlace) {
                     << "byte " << b << " at " << at;
             }
         }
+    }
+}
+
+// The word conversions, for every value of up to 4 digits (each written with
+// every count of digits that holds it, leading zeros included), alone, in
+// either half of a pair beside another, and as the last digits of 8.
+TEST(SwarConversions, EveryShortValueAtEveryWidth) {
+    // Digit values of the last n digits of v, in the top n bytes of 64 bits.
+    auto top_digits = [](std::uint64_t v, int n) {
+        std::uint64_t x = 0;
+        for (int i = 0; i < n; ++i, v /= 10)
+            x |= (v % 10) << (56 - 8 * i);
+        return x;
+    };
+    for (std::uint64_t v = 0; v < 10000; ++v) {
+        for (int n = 1; n <= 4; ++n) {
+            const std::uint64_t want = v % static_cast<std::uint64_t>(std::pow(10, n));
+            const std::uint64_t x = top_digits(v, n) >> 32;
+            EXPECT_EQ(adlersum::swar_4(x), want) << v << " in " << n;
+            const std::uint64_t other = top_digits(9999 - v, 4) >> 32;
+            EXPECT_EQ(adlersum::swar_4_pair(x | other << 32), want | (9999 - v) << 32)
+                << v << " in " << n;
+            EXPECT_EQ(adlersum::swar_4_pair(other | x << 32), (9999 - v) | want << 32)
+                << v << " in " << n;
+            if (n <= 2) {
+                EXPECT_EQ(adlersum::swar_2(x >> 16), want) << v << " in " << n;
+            }
+        }
+        EXPECT_EQ(adlersum::swar_8(top_digits(v * 10000 + 9999 - v, 8)), v * 10000 + 9999 - v);
     }
 }
 

@@ -1,0 +1,234 @@
+// One number at a time, on 64-bit words (swar.hpp), in plain C++: the
+// bytes from where the number before ended are loaded as words; the white
+// space before the number, its first digit and its end are found with bit
+// operations on the first of them, and its digits are converted eight at a
+// time, so that the only branches are on the shape of the text, not on its
+// digits. Numbers of up to 23 digits are converted exactly, saturating
+// past 2^64 - 1 as the conversion does; longer ones, and whatever meets
+// the end of a span, go to the byte loop. Numbers one white-space byte
+// apart, where each begins one byte after the one before ended, take a
+// loop of their own that looks only for each number's end.
+//
+// scan_words takes what the window kernels do not (scan_window.hpp);
+// fold_stretch is the fast portable kernel's way with long or signed
+// numbers (scan_swar.cpp).
+#include <algorithm>
+
+#include "scan.hpp"
+#include "swar.hpp"
+
+namespace adlersum {
+namespace {
+
+// Bytes one step may read from where it starts: three words.
+inline constexpr std::ptrdiff_t kLookahead = 24;
+
+// How much the byte loop takes at once while a long number is under way.
+inline constexpr std::ptrdiff_t kByteLoopChunk = 64;
+
+inline constexpr std::uint64_t kPowersOf10[9] = {1,      10,      100,      1000,     10000,
+                                                 100000, 1000000, 10000000, 100000000};
+
+// The digit values of the bytes from the one flagged by `first` on, zero
+// below it.
+inline std::uint64_t from_flag(std::uint64_t digits_xor, std::uint64_t first) {
+    return digits_xor & ~((first >> 7) - 1);
+}
+
+// The first n (0..7) bytes of a word moved to its top, the rest zero.
+inline std::uint64_t first_bytes_at_top(std::uint64_t x, int n) {
+    return x << (63 - 8 * n) << 1; // in two shifts, as n may be 0
+}
+
+enum class outcome {
+    near_end,    // too little left for another step
+    stopped,     // at a byte that ends the reading, or a sign without a digit after it
+    long_number, // at the first digit of a number too long for one step
+};
+
+struct exit_at {
+    const unsigned char* p;
+    outcome why;
+    bool negative; // for long_number: a '-' came before it
+};
+
+// Folds numbers from p, which is not inside a number, while at least
+// kLookahead bytes remain.
+exit_at run_numbers(adler_sums& into, const unsigned char* p, const unsigned char* end) {
+    adler_sums sums = into;
+    const unsigned char* const limit = end - kLookahead;
+    bool negative = false; // the step before took a '-'
+    exit_at out{p, outcome::near_end, false};
+    while (p <= limit) {
+        const std::uint64_t w0 = load_word(p);
+        const std::uint64_t blank = non_spaces(w0);
+        if (blank == 0) {
+            p += 8;
+            continue;
+        }
+        std::uint64_t first = blank & (0 - blank); // the first byte after white space
+        const std::uint64_t d0 = w0 ^ kZeroChars;
+        const std::uint64_t nd0 = non_digits(d0);
+        if ((nd0 & first) != 0) [[unlikely]] {
+            // A sign, which must have a digit after it, or the end.
+            const unsigned char* q = p + bytes_before_flagged(first);
+            if (!is_sign(*q)) {
+                out = {q, outcome::stopped, false};
+                break;
+            }
+            if (!is_digit(q[1])) { // the byte loop takes the sign and stops after it
+                out = {q, outcome::stopped, false};
+                break;
+            }
+            negative = *q == '-';
+            first <<= 8;      // the number starts after the sign...
+            if (first == 0) { // ...in the next word: begin there
+                p = q + 1;
+                continue;
+            }
+        }
+        const int skip = bytes_before_flagged(first);
+        const std::uint64_t after = nd0 & (0 - first); // non-digits from the first digit on
+        std::uint64_t v;
+        if (after != 0) {
+            // The number ends inside the first word; up to four digits, in
+            // the top half, take two steps.
+            const int end_byte = bytes_before_flagged(after); // 1..7
+            const std::uint64_t top = from_flag(d0, first) << (64 - 8 * end_byte);
+            v = end_byte - skip <= 4 ? swar_4(top >> 32) : swar_8(top);
+            p += end_byte;
+        } else {
+            // It runs on into the next word, and maybe the one after.
+            const std::uint64_t d1 = load_word(p + 8) ^ kZeroChars;
+            const int n1 = bytes_before(non_digits(d1));
+            if (n1 < 8) {
+                // Up to 16 digits, the last at p[7 + n1]: the 8 bytes that
+                // end there (digits from the first on), and the digits
+                // before those at the top of a word (none for up to 8).
+                const int n = 8 - skip + n1;
+                const std::uint64_t low = load_word(p + n1) ^ kZeroChars;
+                const std::uint64_t high = first_bytes_at_top(from_flag(d0, first), n1);
+                v = swar_8(low & kTopBytes[n < 8 ? n : 8]) +
+                    kTen8 * (n <= 10 ? swar_2(high >> 48) : swar_8(high));
+                p += 8 + n1;
+            } else {
+                // Up to 23 digits: the first 16 or fewer are exact in 64
+                // bits, and the last step says whether the value overflows.
+                const std::uint64_t d2 = load_word(p + 16) ^ kZeroChars;
+                const int n2 = bytes_before(non_digits(d2));
+                if (n2 == 8) [[unlikely]] {
+                    out = {p + skip, outcome::long_number, negative};
+                    negative = false;
+                    break;
+                }
+                const std::uint64_t a = swar_8(from_flag(d0, first)); // already at the top
+                if (__builtin_mul_overflow(a * kTen8 + swar_8(d1), kPowersOf10[n2], &v) ||
+                    __builtin_add_overflow(v, swar_8(first_bytes_at_top(d2, n2)), &v)) {
+                    // More than 2^64 - 1: the conversion stores 2^32 - 1,
+                    // after a '-' too.
+                    v = UINT32_MAX;
+                    negative = false;
+                }
+                p += 16 + n2;
+            }
+        }
+        std::uint32_t value = static_cast<std::uint32_t>(v);
+        if (negative) value = 0 - value;
+        negative = false;
+        fold(sums, value);
+    }
+    if (out.why == outcome::near_end) out.p = negative ? p - 1 : p; // give the '-' back
+    into = sums;
+    return out;
+}
+
+// Folds numbers from p, which is not inside a number, while each is
+// unsigned and one white-space byte after the one before (numbers one a
+// line, columns split by one tab), and at least kLookahead bytes remain;
+// returns where it stopped: between numbers, or at the first digit of one.
+// With the first digit known to be one byte after where the number before
+// ended, only each number's end is looked for.
+const unsigned char* run_one_apart(adler_sums& into, const unsigned char* p,
+                                   const unsigned char* end) {
+    adler_sums sums = into;
+    const unsigned char* const limit = end - kLookahead;
+    if (p <= limit && is_space(*p)) ++p;
+    while (p <= limit) {
+        const std::uint64_t d0 = load_word(p) ^ kZeroChars;
+        const std::uint64_t nd0 = non_digits(d0);
+        if ((nd0 & 0x80) != 0) break; // no number here
+        std::uint64_t v;
+        if (nd0 != 0) {
+            const int n = bytes_before_flagged(nd0); // 1..7 digits
+            const std::uint64_t top = first_bytes_at_top(d0, n);
+            v = n <= 4 ? swar_4(top >> 32) : swar_8(top);
+            p += n;
+        } else {
+            const int n1 = bytes_before(non_digits(load_word(p + 8) ^ kZeroChars));
+            if (n1 == 8) break; // 16 digits or more
+            // The last 8 digits, and the n1 before them at the top of a word.
+            const std::uint64_t low = load_word(p + n1) ^ kZeroChars;
+            const std::uint64_t high = first_bytes_at_top(d0, n1);
+            v = swar_8(low) + kTen8 * (n1 <= 2 ? swar_2(high >> 48) : swar_8(high));
+            p += 8 + n1;
+        }
+        fold(sums, static_cast<std::uint32_t>(v));
+        if (!is_space(*p)) break;
+        ++p;
+    }
+    into = sums;
+    return p;
+}
+
+} // namespace
+
+const unsigned char* scan_words(scan_state& st, const unsigned char* p, const unsigned char* end) {
+    for (;;) {
+        // A number under way (begun in the span before, or a long one) is
+        // read to its end by the byte loop.
+        while (st.tok.at != phase::between) {
+            if (p == end) return end;
+            if (st.tok.at == phase::digits && end - p >= 8 &&
+                (st.tok.overflow || st.tok.magnitude == 0)) {
+                // Digits that cannot change the value: past an overflow, any;
+                // before the first nonzero digit, zeros. Skipped a word at a time.
+                const std::uint64_t d = load_word(p) ^ kZeroChars;
+                if ((st.tok.overflow ? non_digits(d) : d) == 0) {
+                    p += 8;
+                    continue;
+                }
+            }
+            const unsigned char* to = p + std::min(end - p, kByteLoopChunk);
+            const unsigned char* stop = scan_scalar(st, p, to);
+            if (stop != to) return stop;
+            p = to;
+            if (st.tok.at == phase::sign) {
+                // A sign begins the next number: give it back, unread, to the
+                // word loop, or numbers joined by signs would keep the byte
+                // loop going. It was the last byte taken, at to - 1.
+                --p;
+                st.tok = token{};
+            }
+        }
+        if (end - p < kLookahead) return scan_scalar(st, p, end);
+        const exit_at e = run_numbers(st.sums, p, end);
+        p = e.p;
+        switch (e.why) {
+        case outcome::near_end: // the byte loop reads the rest
+        case outcome::stopped:  // it stops there, or takes the sign and stops after it
+            return scan_scalar(st, p, end);
+        case outcome::long_number:
+            st.tok = token{0, phase::digits, e.negative, false};
+            break;
+        }
+    }
+}
+
+const unsigned char* fold_stretch(adler_sums& sums, const unsigned char* p,
+                                  const unsigned char* end) {
+    const exit_at e = run_numbers(sums, run_one_apart(sums, p, end), end);
+    // A long number is read again from its sign, if it has one.
+    return e.why == outcome::long_number && e.negative ? e.p - 1 : e.p;
+}
+
+} // namespace adlersum
