@@ -35,16 +35,16 @@ struct scan_state {
 // own instruction set, and one kernel's copy must never stand in for another's.
 namespace {
 
-inline bool is_digit(unsigned char c) {
+constexpr bool is_digit(unsigned char c) {
     return static_cast<unsigned char>(c - '0') < 10;
 }
 
 // The C locale's white space: space, \t, \n, \v, \f, \r.
-inline bool is_space(unsigned char c) {
+constexpr bool is_space(unsigned char c) {
     return c == ' ' || static_cast<unsigned char>(c - '\t') < 5;
 }
 
-inline bool is_sign(unsigned char c) {
+constexpr bool is_sign(unsigned char c) {
     return c == '+' || c == '-';
 }
 
@@ -92,9 +92,10 @@ const unsigned char* scan_words(scan_state& st, const unsigned char* p, const un
 
 // Folds numbers one at a time as scan_words does, from p, which is not
 // inside a number, while enough of [p, end) remains for a step; returns
-// where it stopped: between numbers, or at the first byte (a sign or a
-// digit) of one that it leaves to the caller, which is too long for it or
-// ends the reading.
+// where it stopped: between numbers, at the first byte (a sign or a digit)
+// of a number too long for it, or where the reading ends (at a sign without
+// a digit after it, or at a byte that no number may hold). It may read 8
+// bytes before p.
 const unsigned char* fold_stretch(adler_sums& sums, const unsigned char* p,
                                   const unsigned char* end);
 const unsigned char* scan_avx2(scan_state& st, const unsigned char* p, const unsigned char* end);

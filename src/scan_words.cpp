@@ -13,6 +13,7 @@
 // fold_stretch is the fast portable kernel's way with long or signed
 // numbers (scan_swar.cpp).
 #include <algorithm>
+#include <array>
 
 #include "scan.hpp"
 #include "swar.hpp"
@@ -142,17 +143,31 @@ exit_at run_numbers(adler_sums& into, const unsigned char* p, const unsigned cha
     return out;
 }
 
+// White space as a table, for a test of one byte in one load.
+inline constexpr auto kIsSpace = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[c] = is_space(static_cast<unsigned char>(c));
+    return t;
+}();
+
 // Folds numbers from p, which is not inside a number, while each is
 // unsigned and one white-space byte after the one before (numbers one a
 // line, columns split by one tab), and at least kLookahead bytes remain;
 // returns where it stopped: between numbers, or at the first digit of one.
 // With the first digit known to be one byte after where the number before
-// ended, only each number's end is looked for.
+// ended, only each number's end is looked for. Reads up to 8 bytes before
+// p.
 const unsigned char* run_one_apart(adler_sums& into, const unsigned char* p,
                                    const unsigned char* end) {
     adler_sums sums = into;
-    const unsigned char* const limit = end - kLookahead;
-    if (p <= limit && is_space(*p)) ++p;
+    // Numbers are counted as they come; in kFoldBlock / 2 bytes there are
+    // fewer than kFoldBlock / 2 of them, which a block half full still holds.
+    if (sums.pending > kFoldBlock / 2) reduce(sums);
+    const unsigned char* const limit =
+        end - p - kLookahead > kFoldBlock / 2 ? p + kFoldBlock / 2 : end - kLookahead;
+    std::uint32_t count = 0;
+    if (p <= limit && kIsSpace[*p]) ++p;
     while (p <= limit) {
         const std::uint64_t d0 = load_word(p) ^ kZeroChars;
         const std::uint64_t nd0 = non_digits(d0);
@@ -166,16 +181,19 @@ const unsigned char* run_one_apart(adler_sums& into, const unsigned char* p,
         } else {
             const int n1 = bytes_before(non_digits(load_word(p + 8) ^ kZeroChars));
             if (n1 == 8) break; // 16 digits or more
-            // The last 8 digits, and the n1 before them at the top of a word.
+            // The last 8 digits, and the n1 before them, each set of bytes
+            // ending at the top of its word.
             const std::uint64_t low = load_word(p + n1) ^ kZeroChars;
-            const std::uint64_t high = first_bytes_at_top(d0, n1);
+            const std::uint64_t high = (load_word(p + n1 - 8) ^ kZeroChars) & kTopBytes[n1];
             v = swar_8(low) + kTen8 * (n1 <= 2 ? swar_2(high >> 48) : swar_8(high));
             p += 8 + n1;
         }
-        fold(sums, static_cast<std::uint32_t>(v));
-        if (!is_space(*p)) break;
+        add_counted(sums, static_cast<std::uint32_t>(v));
+        ++count;
+        if (!kIsSpace[*p]) break;
         ++p;
     }
+    sums.pending += count;
     into = sums;
     return p;
 }
