@@ -146,13 +146,46 @@ struct swar {
         return {~non_digit, non_digit & ~signs, signs, minus};
     }
 
-    // Windows of long or signed numbers, from the second of them: a stretch
-    // one number at a time, which stops between numbers.
+    // Folds, from p, windows of unsigned numbers of up to 4 digits (or of 5
+    // to 8, up_to_8) for as long as they come, testing only what could make
+    // a window other; returns where the first other window starts, with its
+    // masks in next.
+    template <bool up_to_8>
+    static const unsigned char* steady_short(adler_sums& sums, const unsigned char* p,
+                                             const unsigned char* end, window_masks& next,
+                                             bool& known) {
+        while (end - p >= kWindow) {
+            next = classify(p);
+            known = true;
+            // Only digits and white space (no sign), and a number that ends.
+            if ((next.digits | next.spaces) != ~std::uint64_t{0} || next.spaces == 0) return p;
+            const std::uint64_t in = ~std::uint64_t{0} >> __builtin_clzll(next.spaces);
+            const std::uint64_t d = next.digits & in;
+            const std::uint64_t r4 = d & d >> 1 & d >> 2 & d >> 3; // bit i: bytes i..i+3 digits
+            const bool over_4 = (r4 & d >> 4) != 0;
+            if (up_to_8 ? !over_4 || (r4 & r4 >> 4 & d >> 8) != 0 : over_4) return p;
+            const std::uint64_t starts = d & ~(d << 1), ends = d & ~(d >> 1);
+            if constexpr (up_to_8)
+                fold_window<width::up_to_8, false>(sums, p, starts, ends, 0);
+            else
+                fold_short(sums, p, starts, ends);
+            p += kWindow - __builtin_clzll(next.spaces);
+        }
+        known = false;
+        return p;
+    }
+
+    // Windows of one shape, from the second of them: those of short unsigned
+    // numbers in a loop of their own; of long or signed ones, a stretch one
+    // number at a time, which stops between numbers.
     static const unsigned char* fold_steady(adler_sums& sums, const unsigned char* p,
                                             const unsigned char* end, width w, bool any_negative,
-                                            window_masks&, bool& known) {
+                                            window_masks& next, bool& known) {
         known = false;
-        if (!any_negative && (w == width::up_to_4 || w == width::up_to_8)) return p;
+        if (!any_negative && w == width::up_to_4)
+            return steady_short<false>(sums, p, end, next, known);
+        if (!any_negative && w == width::up_to_8)
+            return steady_short<true>(sums, p, end, next, known);
         return fold_stretch(sums, p, p + std::min(end - p, kStretch));
     }
 

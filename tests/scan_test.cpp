@@ -155,6 +155,8 @@ const scan_case kCases[] = {
     {"windows_of_signed_10_then_signed_20_digits",
      repeat("-1234567890 ", 12) + repeat("-12345678901234567890 ", 6),
      repeat_values({3060399406u}, 12) + repeat_values({350287150u}, 6), ""},
+    {"windows_of_short_numbers_then_signs", repeat("11 22 33 ", 20) + repeat("-1 +2 33 ", 20),
+     repeat_values({11, 22, 33}, 20) + repeat_values({4294967295u, 2, 33}, 20), ""},
     {"windows_of_10_digits_then_signs", repeat("1234567890 ", 12) + repeat("-5 +6 ", 20),
      repeat_values({1234567890}, 12) + repeat_values({4294967291u, 6}, 20), ""},
     // runs of windows of long or signed numbers, which the portable kernel
