@@ -11,6 +11,7 @@
 // branch predictor cannot follow, and one number at a time is faster:
 // runs of such windows are taken that way, a stretch at a time.
 #include <algorithm>
+#include <bit>
 
 #include "scan_window.hpp"
 
@@ -37,41 +38,50 @@ inline constexpr std::uint32_t kMostNumbers = kWindow / 2;
 // of the text again.
 inline constexpr std::ptrdiff_t kStretch = 4096;
 
-// The digit values of a number of n (1..4) digits whose last is at `at`,
-// in the top bytes of 32 bits, as swar_4 takes them.
-inline std::uint64_t short_number(const unsigned char* at, int n) {
-    return ((load_word(at - 7) ^ kZeroChars) & kTopBytes[n]) >> 32;
+// kShortDigits[b]: for the digit bits b of the 4 bytes that end at a
+// number's last digit (bit 3 for the last), the bytes of the number in the
+// top bytes of 32 bits: the run of bits from bit 3 down.
+inline constexpr std::uint32_t kShortDigits[16] = {
+    0,          0,          0,          0,          0,          0,          0,          0,
+    0xff000000, 0xff000000, 0xff000000, 0xff000000, 0xffff0000, 0xffff0000, 0xffffff00, 0xffffffff};
+
+// The digit values of the number of up to 4 digits whose last is byte
+// `last` of the window at p, digits the window's digit bytes, in the top
+// bytes of 32 bits, as swar_4 takes them. The window's digit bits are
+// turned so that those of the 4 bytes end at bit 3; the bytes before the
+// window come round from its end, where the bit of the last byte is white
+// space, not a digit, or past the cut.
+inline std::uint64_t short_number(const unsigned char* p, std::uint64_t digits, int last) {
+    const std::uint64_t bits = std::rotr(digits, (last - 3) & 63) & 15;
+    return (load_word(p + last - 7) ^ kZeroChars) >> 32 & kShortDigits[bits];
 }
 
 // Folds a window of unsigned numbers of up to 4 digits, two at a time: one
 // in each half of a word, converted side by side.
-inline void fold_short(adler_sums& into, const unsigned char* p, std::uint64_t starts,
+inline void fold_short(adler_sums& into, const unsigned char* p, std::uint64_t digits,
                        std::uint64_t ends) {
     adler_sums sums = into;
+    // Counted as the most numbers a window holds, which keeps within the
+    // block and costs nothing per number.
     if (sums.pending > kFoldBlock - kMostNumbers) reduce(sums);
-    std::uint32_t count = 0;
+    sums.pending += kMostNumbers;
     while (ends != 0) {
-        const int first_a = __builtin_ctzll(starts), last_a = __builtin_ctzll(ends);
-        starts &= starts - 1;
+        const int last_a = __builtin_ctzll(ends);
         ends &= ends - 1;
-        std::uint64_t x = short_number(p + last_a, last_a - first_a + 1);
+        std::uint64_t x = short_number(p, digits, last_a);
         if (ends == 0) { // an odd one out
             sums.s1 += swar_4(x);
             sums.s2 += sums.s1;
-            ++count;
             break;
         }
-        const int first_b = __builtin_ctzll(starts), last_b = __builtin_ctzll(ends);
-        starts &= starts - 1;
+        const int last_b = __builtin_ctzll(ends);
         ends &= ends - 1;
-        x = swar_4_pair(x | short_number(p + last_b, last_b - first_b + 1) << 32);
+        x = swar_4_pair(x | short_number(p, digits, last_b) << 32);
         sums.s1 += x & 0xffff;
         sums.s2 += sums.s1;
         sums.s1 += x >> 32;
         sums.s2 += sums.s1;
-        count += 2;
     }
-    sums.pending += count;
     into = sums;
 }
 
@@ -81,12 +91,11 @@ template <width w, bool any_negative>
 inline void fold_window(adler_sums& into, const unsigned char* p, std::uint64_t starts,
                         std::uint64_t ends, std::uint64_t negative) {
     adler_sums sums = into;
-    // Room for the window's numbers, counted as they come (a count of the
-    // ends' bits costs a call where the CPU has no instruction for it).
+    // Counted as the most numbers a window holds (a count of the ends' bits
+    // costs a call where the CPU has no instruction for it).
     if (sums.pending > kFoldBlock - kMostNumbers) reduce(sums);
-    std::uint32_t count = 0;
+    sums.pending += kMostNumbers;
     while (ends != 0) {
-        ++count;
         const int first = __builtin_ctzll(starts), last = __builtin_ctzll(ends);
         const int n = last - first + 1;
         starts &= starts - 1;
@@ -116,7 +125,6 @@ inline void fold_window(adler_sums& into, const unsigned char* p, std::uint64_t 
             add_counted(sums, value);
         }
     }
-    sums.pending += count;
     into = sums;
 }
 
@@ -168,7 +176,7 @@ struct swar {
             if constexpr (up_to_8)
                 fold_window<width::up_to_8, false>(sums, p, starts, ends, 0);
             else
-                fold_short(sums, p, starts, ends);
+                fold_short(sums, p, d, ends);
             p += kWindow - __builtin_clzll(next.spaces);
         }
         known = false;
@@ -196,8 +204,9 @@ struct swar {
     template <width w>
     static void fold_width(adler_sums& sums, const unsigned char* p, std::uint64_t starts,
                            std::uint64_t ends, std::uint64_t negative) {
+        // ((ends << 1) - starts: the digits from each start to its end)
         if (w == width::up_to_4 && negative == 0)
-            fold_short(sums, p, starts, ends);
+            fold_short(sums, p, (ends << 1) - starts, ends);
         else if (negative == 0)
             fold_window<w, false>(sums, p, starts, ends, 0);
         else

@@ -115,6 +115,8 @@ const scan_case kCases[] = {
     // long enough for the vector kernels: every slot width, signs, wraps
     {"windows_of_short_numbers", repeat("  7 255  16   0\n", 20),
      repeat_values({7, 255, 16, 0}, 20), ""},
+    {"windows_of_1_digit", repeat("1 2 3 4 5 6 7 8 9 0\n", 8),
+     repeat_values({1, 2, 3, 4, 5, 6, 7, 8, 9, 0}, 8), ""},
     {"windows_of_8_digits", repeat("12345678 9 87654321\n", 12),
      repeat_values({12345678, 9, 87654321}, 12), ""},
     {"windows_of_10_digits", repeat("1 2 3 4 5 1000000002 4294967295\n", 8),
