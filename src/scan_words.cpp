@@ -171,14 +171,8 @@ const unsigned char* run_one_apart(adler_sums& into, const unsigned char* p,
     while (p <= limit) {
         const std::uint64_t d0 = load_word(p) ^ kZeroChars;
         const std::uint64_t nd0 = non_digits(d0);
-        if ((nd0 & 0x80) != 0) break; // no number here
         std::uint64_t v;
-        if (nd0 != 0) {
-            const int n = bytes_before_flagged(nd0); // 1..7 digits
-            const std::uint64_t top = first_bytes_at_top(d0, n);
-            v = n <= 4 ? swar_4(top >> 32) : swar_8(top);
-            p += n;
-        } else {
+        if (nd0 == 0) {
             const int n1 = bytes_before(non_digits(load_word(p + 8) ^ kZeroChars));
             if (n1 == 8) break; // 16 digits or more
             // The last 8 digits, and the n1 before them, each set of bytes
@@ -187,6 +181,12 @@ const unsigned char* run_one_apart(adler_sums& into, const unsigned char* p,
             const std::uint64_t high = (load_word(p + n1 - 8) ^ kZeroChars) & kTopBytes[n1];
             v = swar_8(low) + kTen8 * (n1 <= 2 ? swar_2(high >> 48) : swar_8(high));
             p += 8 + n1;
+        } else {
+            if ((nd0 & 0x80) != 0) break; // no number here
+            const int n = bytes_before_flagged(nd0); // 1..7 digits
+            const std::uint64_t top = first_bytes_at_top(d0, n);
+            v = n <= 4 ? swar_4(top >> 32) : swar_8(top);
+            p += n;
         }
         add_counted(sums, static_cast<std::uint32_t>(v));
         ++count;
