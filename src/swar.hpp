@@ -35,16 +35,11 @@ inline constexpr std::uint64_t kTopBytes[9] = {0,
                                                0xffffffffffffff00,
                                                0xffffffffffffffff};
 
-// Bit 7 of each byte whose bits 0..6 hold at least b (b below 128); the
-// sum of two bytes below 128 never carries into the next byte.
-inline std::uint64_t low_at_least(std::uint64_t x, unsigned b) {
-    return ((x & kLowBits) + kEveryByte * (0x80 - b)) & kHighBits;
-}
-
 // Bit 7 set in each byte of x ^ "00000000" that is not a digit: a digit is
-// 0..9 there, every other byte 10 or more, or 128 or more.
+// 0..9 there, every other byte 10 or more, or 128 or more. Bits 0..6 plus
+// 128 - 10 reach bit 7 from 10 up, and never carry into the next byte.
 inline std::uint64_t non_digits(std::uint64_t digits_xor) {
-    return (low_at_least(digits_xor, 10) | digits_xor) & kHighBits;
+    return (((digits_xor & kLowBits) + kEveryByte * (0x80 - 10)) | digits_xor) & kHighBits;
 }
 
 // Bit 7 set in each byte that is not white space (' ', \t, \n, \v, \f, \r).
