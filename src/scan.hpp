@@ -95,9 +95,10 @@ const unsigned char* scan_words(scan_state& st, const unsigned char* p, const un
 // where it stopped: between numbers, at the first byte (a sign or a digit)
 // of a number too long for it, or where the reading ends (at a sign without
 // a digit after it, or at a byte that no number may hold). It may read 8
-// bytes before p.
+// bytes before p. With signs, it looks for signs where it otherwise would
+// not (text where they are common).
 const unsigned char* fold_stretch(adler_sums& sums, const unsigned char* p,
-                                  const unsigned char* end);
+                                  const unsigned char* end, bool signs);
 const unsigned char* scan_avx2(scan_state& st, const unsigned char* p, const unsigned char* end);
 const unsigned char* scan_avx512(scan_state& st, const unsigned char* p, const unsigned char* end);
 

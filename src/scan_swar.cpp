@@ -194,7 +194,7 @@ struct swar {
             return steady_short<false>(sums, p, end, next, known);
         if (!any_negative && w == width::up_to_8)
             return steady_short<true>(sums, p, end, next, known);
-        return fold_stretch(sums, p, p + std::min(end - p, kStretch));
+        return fold_stretch(sums, p, p + std::min(end - p, kStretch), any_negative);
     }
 
     // Values are folded as they are converted; nothing is held back.

@@ -151,13 +151,15 @@ inline constexpr auto kIsSpace = [] {
     return t;
 }();
 
-// Folds numbers from p, which is not inside a number, while each is
-// unsigned and one white-space byte after the one before (numbers one a
-// line, columns split by one tab), and at least kLookahead bytes remain;
+// Folds numbers from p, which is not inside a number, while each is one
+// white-space byte after the one before (numbers one a line, columns split
+// by one tab), unsigned or, with signs, maybe after a sign, and at least
+// kLookahead bytes remain;
 // returns where it stopped: between numbers, or at the first digit of one.
 // With the first digit known to be one byte after where the number before
 // ended, only each number's end is looked for. Reads up to 8 bytes before
 // p.
+template <bool signs>
 const unsigned char* run_one_apart(adler_sums& into, const unsigned char* p,
                                    const unsigned char* end) {
     adler_sums sums = into;
@@ -169,26 +171,34 @@ const unsigned char* run_one_apart(adler_sums& into, const unsigned char* p,
     std::uint32_t count = 0;
     if (p <= limit && kIsSpace[*p]) ++p;
     while (p <= limit) {
-        const std::uint64_t d0 = load_word(p) ^ kZeroChars;
+        // A sign is taken without a branch; the number then starts after it.
+        std::uint32_t negative = 0;
+        const unsigned char* q = p;
+        if constexpr (signs) {
+            negative = *q == '-';
+            q += negative | (*q == '+');
+        }
+        const std::uint64_t d0 = load_word(q) ^ kZeroChars;
         const std::uint64_t nd0 = non_digits(d0);
         std::uint64_t v;
         if (nd0 == 0) {
-            const int n1 = bytes_before(non_digits(load_word(p + 8) ^ kZeroChars));
+            const int n1 = bytes_before(non_digits(load_word(q + 8) ^ kZeroChars));
             if (n1 == 8) break; // 16 digits or more
             // The last 8 digits, and the n1 before them, each set of bytes
             // ending at the top of its word.
-            const std::uint64_t low = load_word(p + n1) ^ kZeroChars;
-            const std::uint64_t high = (load_word(p + n1 - 8) ^ kZeroChars) & kTopBytes[n1];
+            const std::uint64_t low = load_word(q + n1) ^ kZeroChars;
+            const std::uint64_t high = (load_word(q + n1 - 8) ^ kZeroChars) & kTopBytes[n1];
             v = swar_8(low) + kTen8 * (n1 <= 2 ? swar_2(high >> 48) : swar_8(high));
-            p += 8 + n1;
+            p = q + 8 + n1;
         } else {
-            if ((nd0 & 0x80) != 0) break; // no number here
+            if ((nd0 & 0x80) != 0) break;            // no number here
             const int n = bytes_before_flagged(nd0); // 1..7 digits
             const std::uint64_t top = first_bytes_at_top(d0, n);
             v = n <= 4 ? swar_4(top >> 32) : swar_8(top);
-            p += n;
+            p = q + n;
         }
-        add_counted(sums, static_cast<std::uint32_t>(v));
+        // After a '-', negated modulo 2^32.
+        add_counted(sums, (static_cast<std::uint32_t>(v) ^ (0 - negative)) + negative);
         ++count;
         if (!kIsSpace[*p]) break;
         ++p;
@@ -243,8 +253,9 @@ const unsigned char* scan_words(scan_state& st, const unsigned char* p, const un
 }
 
 const unsigned char* fold_stretch(adler_sums& sums, const unsigned char* p,
-                                  const unsigned char* end) {
-    const exit_at e = run_numbers(sums, run_one_apart(sums, p, end), end);
+                                  const unsigned char* end, bool signs) {
+    p = signs ? run_one_apart<true>(sums, p, end) : run_one_apart<false>(sums, p, end);
+    const exit_at e = run_numbers(sums, p, end);
     // A long number is read again from its sign, if it has one.
     return e.why == outcome::long_number && e.negative ? e.p - 1 : e.p;
 }
