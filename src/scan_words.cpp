@@ -5,9 +5,10 @@
 // time, so that the only branches are on the shape of the text, not on its
 // digits. Numbers of up to 23 digits are converted exactly, saturating
 // past 2^64 - 1 as the conversion does; longer ones, and whatever meets
-// the end of a span, go to the byte loop. Numbers one white-space byte
-// apart, where each begins one byte after the one before ended, take a
-// loop of their own that looks only for each number's end.
+// the end of a span, go to the byte loop. Numbers a few white-space bytes
+// apart, or joined by signs, take a loop of their own (run_spaced) that
+// counts the white space and takes the sign without a branch, and looks
+// only for each number's end.
 //
 // scan_words takes what the window kernels do not (scan_window.hpp);
 // fold_stretch is the fast portable kernel's way with long or signed
@@ -39,6 +40,19 @@ inline std::uint64_t from_flag(std::uint64_t digits_xor, std::uint64_t first) {
 // The first n (0..7) bytes of a word moved to its top, the rest zero.
 inline std::uint64_t first_bytes_at_top(std::uint64_t x, int n) {
     return x << (63 - 8 * n) << 1; // in two shifts, as n may be 0
+}
+
+// The value of a number whose first 16 digits are worth first16 and whose
+// last n2 (0..7) are the first bytes of the digit values d2, in v; false
+// when it passes 2^64 - 1, where the conversion stores 2^32 - 1 (in v),
+// after a '-' too.
+inline bool long_value(std::uint64_t first16, std::uint64_t d2, int n2, std::uint64_t& v) {
+    if (__builtin_mul_overflow(first16, kPowersOf10[n2], &v) ||
+        __builtin_add_overflow(v, swar_8(first_bytes_at_top(d2, n2)), &v)) {
+        v = UINT32_MAX;
+        return false;
+    }
+    return true;
 }
 
 enum class outcome {
@@ -122,14 +136,9 @@ exit_at run_numbers(adler_sums& into, const unsigned char* p, const unsigned cha
                     negative = false;
                     break;
                 }
-                const std::uint64_t a = swar_8(from_flag(d0, first)); // already at the top
-                if (__builtin_mul_overflow(a * kTen8 + swar_8(d1), kPowersOf10[n2], &v) ||
-                    __builtin_add_overflow(v, swar_8(first_bytes_at_top(d2, n2)), &v)) {
-                    // More than 2^64 - 1: the conversion stores 2^32 - 1,
-                    // after a '-' too.
-                    v = UINT32_MAX;
+                // (the digits of d0 from the first are already at its top)
+                if (!long_value(swar_8(from_flag(d0, first)) * kTen8 + swar_8(d1), d2, n2, v))
                     negative = false;
-                }
                 p += 16 + n2;
             }
         }
@@ -151,29 +160,48 @@ inline constexpr auto kIsSpace = [] {
     return t;
 }();
 
-// Folds numbers from p, which is not inside a number, while each is one
-// white-space byte after the one before (numbers one a line, columns split
-// by one tab), unsigned or, with signs, maybe after a sign, and at least
-// kLookahead bytes remain;
-// returns where it stopped: between numbers, or at the first digit of one.
-// With the first digit known to be one byte after where the number before
-// ended, only each number's end is looked for. Reads up to 8 bytes before
-// p.
-template <bool signs>
-const unsigned char* run_one_apart(adler_sums& into, const unsigned char* p,
-                                   const unsigned char* end) {
+// Folds numbers from p, which is not inside a number, while each follows
+// the one before after 1 to most_spaces white-space bytes, has at most 23
+// digits and, with signs, maybe a sign, and a step's reach remains;
+// returns where it stopped: between numbers, or at the first byte of one
+// (a sign or a digit). For text of one shape (numbers one a line, columns
+// split by one tab or a few white spaces), so that only each number's end
+// is looked for. (Numbers joined by signs are left to run_numbers, whose
+// branches on a sign cost nothing where every number has one: a sign
+// taken without a branch, as here, makes each step wait for the byte
+// before its number.) Reads up to 8 bytes before p.
+template <bool signs, int most_spaces>
+const unsigned char* run_spaced(adler_sums& into, const unsigned char* p,
+                                const unsigned char* end) {
+    static_assert(most_spaces == 1 || most_spaces == 3);
     adler_sums sums = into;
     // Numbers are counted as they come; in kFoldBlock / 2 bytes there are
     // fewer than kFoldBlock / 2 of them, which a block half full still holds.
     if (sums.pending > kFoldBlock / 2) reduce(sums);
+    // A step reads three words from after three white-space bytes and a sign.
+    constexpr std::ptrdiff_t kReach = kLookahead + 4;
     const unsigned char* const limit =
-        end - p - kLookahead > kFoldBlock / 2 ? p + kFoldBlock / 2 : end - kLookahead;
+        end - p - kReach > kFoldBlock / 2 ? p + kFoldBlock / 2 : end - kReach;
     std::uint32_t count = 0;
-    if (p <= limit && kIsSpace[*p]) ++p;
+    // The white space before a number: one byte on a branch, which costs
+    // nothing where it is always taken; or up to three, counted without a
+    // branch (text where their count changes).
+    auto skip_spaces = [](const unsigned char*& at) {
+        if constexpr (most_spaces == 1) {
+            if (!kIsSpace[*at]) return false;
+            ++at;
+            return true;
+        } else {
+            const int first = kIsSpace[at[0]], second = first & kIsSpace[at[1]];
+            at += first + second + (second & kIsSpace[at[2]]);
+            return first != 0;
+        }
+    };
+    if (p <= limit) skip_spaces(p);
     while (p <= limit) {
-        // A sign is taken without a branch; the number then starts after it.
-        std::uint32_t negative = 0;
+        // The sign; the number starts at q.
         const unsigned char* q = p;
+        std::uint32_t negative = 0;
         if constexpr (signs) {
             negative = *q == '-';
             q += negative | (*q == '+');
@@ -182,14 +210,24 @@ const unsigned char* run_one_apart(adler_sums& into, const unsigned char* p,
         const std::uint64_t nd0 = non_digits(d0);
         std::uint64_t v;
         if (nd0 == 0) {
-            const int n1 = bytes_before(non_digits(load_word(q + 8) ^ kZeroChars));
-            if (n1 == 8) break; // 16 digits or more
-            // The last 8 digits, and the n1 before them, each set of bytes
-            // ending at the top of its word.
-            const std::uint64_t low = load_word(q + n1) ^ kZeroChars;
-            const std::uint64_t high = (load_word(q + n1 - 8) ^ kZeroChars) & kTopBytes[n1];
-            v = swar_8(low) + kTen8 * (n1 <= 2 ? swar_2(high >> 48) : swar_8(high));
-            p = q + 8 + n1;
+            const std::uint64_t d1 = load_word(q + 8) ^ kZeroChars;
+            const int n1 = bytes_before(non_digits(d1));
+            if (n1 < 8) {
+                // The last 8 digits, and the n1 before them, each set of
+                // bytes ending at the top of its word.
+                const std::uint64_t low = load_word(q + n1) ^ kZeroChars;
+                const std::uint64_t high = (load_word(q + n1 - 8) ^ kZeroChars) & kTopBytes[n1];
+                v = swar_8(low) + kTen8 * (n1 <= 2 ? swar_2(high >> 48) : swar_8(high));
+                p = q + 8 + n1;
+            } else {
+                // 16 digits or more: the first 16 are exact in 64 bits, and
+                // the last step says whether the value overflows.
+                const std::uint64_t d2 = load_word(q + 16) ^ kZeroChars;
+                const int n2 = bytes_before(non_digits(d2));
+                if (n2 == 8) break; // 24 digits or more
+                if (!long_value(swar_8(d0) * kTen8 + swar_8(d1), d2, n2, v)) negative = 0;
+                p = q + 16 + n2;
+            }
         } else {
             if ((nd0 & 0x80) != 0) break;            // no number here
             const int n = bytes_before_flagged(nd0); // 1..7 digits
@@ -200,8 +238,7 @@ const unsigned char* run_one_apart(adler_sums& into, const unsigned char* p,
         // After a '-', negated modulo 2^32.
         add_counted(sums, (static_cast<std::uint32_t>(v) ^ (0 - negative)) + negative);
         ++count;
-        if (!kIsSpace[*p]) break;
-        ++p;
+        if (!skip_spaces(p)) break;
     }
     sums.pending += count;
     into = sums;
@@ -254,7 +291,14 @@ const unsigned char* scan_words(scan_state& st, const unsigned char* p, const un
 
 const unsigned char* fold_stretch(adler_sums& sums, const unsigned char* p,
                                   const unsigned char* end, bool signs) {
-    p = signs ? run_one_apart<true>(sums, p, end) : run_one_apart<false>(sums, p, end);
+    // One white-space byte between numbers first, then a few.
+    if (signs) {
+        p = run_spaced<true, 1>(sums, p, end);
+        p = run_spaced<true, 3>(sums, p, end);
+    } else {
+        p = run_spaced<false, 1>(sums, p, end);
+        p = run_spaced<false, 3>(sums, p, end);
+    }
     const exit_at e = run_numbers(sums, p, end);
     // A long number is read again from its sign, if it has one.
     return e.why == outcome::long_number && e.negative ? e.p - 1 : e.p;

@@ -182,6 +182,13 @@ const scan_case kCases[] = {
                     2382691125u, 2249056121u},
                    4),
      ""},
+    {"lines_a_few_apart", repeat(" 1\t\t22\r\n-333 \v\f 4444\n+55555 \r\n666666\n", 8),
+     repeat_values({1, 22, 4294966963u, 4444, 55555, 666666}, 8), ""},
+    {"signed_lines_of_20_digits",
+     repeat("-18446744073709551615\n-18446744073709551616\n+99999999999999999999999\n"
+            "-12345678901234567890\n",
+            6),
+     repeat_values({1, 4294967295u, 4294967295u, 350287150u}, 6), ""},
     {"lines_one_apart_then_longer_numbers",
      repeat("4294967295\n", 14) + "1234567890123456\n12345678901234567890123\n" +
          "123456789012345678901234567 5\n" + repeat("4294967295\n", 14),
@@ -195,8 +202,8 @@ const scan_case kCases[] = {
          std::vector<std::uint32_t>{1234567890, 4294967291u, 6, 3060399406u, 5} +
          repeat_values({1234567890}, 14),
      ""},
-    {"lines_one_apart_then_a_stop", repeat("1234567890\n", 14) + "12x" + repeat("5\n", 40),
-     repeat_values({1234567890}, 14) + std::vector<std::uint32_t>{12}, "x" + repeat("5\n", 40)},
+    {"lines_one_apart_then_a_stop", repeat("1234567890\n", 14) + "12x  5" + repeat("5\n", 40),
+     repeat_values({1234567890}, 14) + std::vector<std::uint32_t>{12}, "x  5" + repeat("5\n", 40)},
     {"signed_lines_then_a_lone_sign", repeat("-1234567890\n", 14) + "- " + repeat("5\n", 40),
      repeat_values({3060399406u}, 14), " " + repeat("5\n", 40)},
     {"signed_lines_then_long_numbers",
