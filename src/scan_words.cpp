@@ -183,18 +183,23 @@ const unsigned char* run_spaced(adler_sums& into, const unsigned char* p,
     const unsigned char* const limit =
         end - p - kReach > kFoldBlock / 2 ? p + kFoldBlock / 2 : end - kReach;
     std::uint32_t count = 0;
-    // The white space before a number: one byte on a branch, which costs
-    // nothing where it is always taken; or up to three, counted without a
-    // branch (text where their count changes).
+    // The white space before a number, one byte or up to three, on
+    // branches: where the count is the same each time (one a line, CRLF line
+    // ends) they cost nothing, and a count without branches would make each
+    // step wait for the bytes before its number.
     auto skip_spaces = [](const unsigned char*& at) {
         if constexpr (most_spaces == 1) {
             if (!kIsSpace[*at]) return false;
             ++at;
             return true;
         } else {
-            const int first = kIsSpace[at[0]], second = first & kIsSpace[at[1]];
-            at += first + second + (second & kIsSpace[at[2]]);
-            return first != 0;
+            if (!kIsSpace[at[0]]) return false;
+            if (kIsSpace[at[1]]) {
+                at += kIsSpace[at[2]] ? 3 : 2;
+                return true;
+            }
+            ++at;
+            return true;
         }
     };
     if (p <= limit) skip_spaces(p);
