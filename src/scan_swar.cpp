@@ -6,10 +6,12 @@
 // conversion waits for the one before, as one number at a time must
 // (scan_words.cpp), where each number's end is looked for from where the
 // one before ended: only the sums are carried. That pays where numbers are
-// short and many share a window. Where they are long or signed, the loop
-// over a window's numbers ends at a different count each time, which a
-// branch predictor cannot follow, and one number at a time is faster:
-// runs of such windows are taken that way, a stretch at a time.
+// short and many share a window: numbers of up to 4 digits are converted
+// two at a time, and runs of windows of short unsigned numbers take a loop
+// of their own. Where numbers are long or signed, the loop over a window's
+// numbers ends at a different count each time, which a branch predictor
+// cannot follow, and one number at a time is faster: runs of such windows
+// are taken that way, a stretch at a time (fold_stretch).
 #include <algorithm>
 #include <bit>
 
