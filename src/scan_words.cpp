@@ -161,19 +161,21 @@ inline constexpr auto kIsSpace = [] {
 }();
 
 // Folds numbers from p, which is not inside a number, while each follows
-// the one before after 1 to most_spaces white-space bytes, has at most 23
+// the one before after 1 to most_spaces white-space bytes, or with none
+// after a sign (most_spaces 0: numbers joined by signs), has at most 23
 // digits and, with signs, maybe a sign, and a step's reach remains;
 // returns where it stopped: between numbers, or at the first byte of one
 // (a sign or a digit). For text of one shape (numbers one a line, columns
-// split by one tab or a few white spaces), so that only each number's end
-// is looked for. (Numbers joined by signs are left to run_numbers, whose
-// branches on a sign cost nothing where every number has one: a sign
-// taken without a branch, as here, makes each step wait for the byte
-// before its number.) Reads up to 8 bytes before p.
+// split by one tab or a few white spaces, numbers joined by signs), so
+// that only each number's end is looked for. After white space, a sign is
+// taken without a branch, as it may or may not come; that makes each step
+// wait for the byte before its number, which joined by signs, where the
+// sign is sure, it does not. Reads up to 8 bytes before p.
 template <bool signs, int most_spaces>
 const unsigned char* run_spaced(adler_sums& into, const unsigned char* p,
                                 const unsigned char* end) {
-    static_assert(most_spaces == 1 || most_spaces == 3);
+    // 0: no white space, each number after a sign (numbers joined by signs)
+    static_assert(most_spaces == 1 || most_spaces == 3 || (most_spaces == 0 && signs));
     adler_sums sums = into;
     // Numbers are counted as they come; in kFoldBlock / 2 bytes there are
     // fewer than kFoldBlock / 2 of them, which a block half full still holds.
@@ -188,7 +190,9 @@ const unsigned char* run_spaced(adler_sums& into, const unsigned char* p,
     // ends) they cost nothing, and a count without branches would make each
     // step wait for the bytes before its number.
     auto skip_spaces = [](const unsigned char*& at) {
-        if constexpr (most_spaces == 1) {
+        if constexpr (most_spaces == 0) {
+            return is_sign(*at);
+        } else if constexpr (most_spaces == 1) {
             if (!kIsSpace[*at]) return false;
             ++at;
             return true;
@@ -202,12 +206,15 @@ const unsigned char* run_spaced(adler_sums& into, const unsigned char* p,
             return true;
         }
     };
-    if (p <= limit) skip_spaces(p);
+    if (p <= limit && !skip_spaces(p) && most_spaces == 0) return p;
     while (p <= limit) {
         // The sign; the number starts at q.
         const unsigned char* q = p;
         std::uint32_t negative = 0;
-        if constexpr (signs) {
+        if constexpr (most_spaces == 0) {
+            negative = *q == '-';
+            ++q; // a sign is known to be there
+        } else if constexpr (signs) {
             negative = *q == '-';
             q += negative | (*q == '+');
         }
@@ -296,10 +303,12 @@ const unsigned char* scan_words(scan_state& st, const unsigned char* p, const un
 
 const unsigned char* fold_stretch(adler_sums& sums, const unsigned char* p,
                                   const unsigned char* end, bool signs) {
-    // One white-space byte between numbers first, then a few.
+    // One white-space byte between numbers first, then a few, then signs
+    // alone.
     if (signs) {
         p = run_spaced<true, 1>(sums, p, end);
         p = run_spaced<true, 3>(sums, p, end);
+        p = run_spaced<true, 0>(sums, p, end);
     } else {
         p = run_spaced<false, 1>(sums, p, end);
         p = run_spaced<false, 3>(sums, p, end);
