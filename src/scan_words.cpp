@@ -206,6 +206,8 @@ const unsigned char* run_spaced(adler_sums& into, const unsigned char* p,
             return true;
         }
     };
+    // The white space before the first number; joined by signs, its sign,
+    // without which this loop has nothing to take.
     if (p <= limit && !skip_spaces(p) && most_spaces == 0) return p;
     while (p <= limit) {
         // The sign; the number starts at q.
