@@ -65,8 +65,7 @@ inline void fold_short(adler_sums& into, const unsigned char* p, std::uint64_t d
     adler_sums sums = into;
     // Counted as the most numbers a window holds, which keeps within the
     // block and costs nothing per number.
-    if (sums.pending > kFoldBlock - kMostNumbers) reduce(sums);
-    sums.pending += kMostNumbers;
+    count_values(sums, kMostNumbers);
     while (ends != 0) {
         const int last_a = __builtin_ctzll(ends);
         ends &= ends - 1;
@@ -95,8 +94,7 @@ inline void fold_window(adler_sums& into, const unsigned char* p, std::uint64_t 
     adler_sums sums = into;
     // Counted as the most numbers a window holds (a count of the ends' bits
     // costs a call where the CPU has no instruction for it).
-    if (sums.pending > kFoldBlock - kMostNumbers) reduce(sums);
-    sums.pending += kMostNumbers;
+    count_values(sums, kMostNumbers);
     while (ends != 0) {
         const int first = __builtin_ctzll(starts), last = __builtin_ctzll(ends);
         const int n = last - first + 1;
@@ -106,7 +104,7 @@ inline void fold_window(adler_sums& into, const unsigned char* p, std::uint64_t 
         // The 8 bytes that end at the last digit, as digit values.
         const std::uint64_t low = load_word(at - 7) ^ kZeroChars;
         std::uint64_t v;
-        if constexpr (w == width::up_to_4) {
+        if constexpr (w == width::up_to_4) { // (signed: unsigned ones are folded in pairs)
             v = swar_4((low & kTopBytes[n]) >> 32);
         } else if constexpr (w == width::up_to_8) {
             v = swar_8(low & kTopBytes[n]);
@@ -114,12 +112,11 @@ inline void fold_window(adler_sums& into, const unsigned char* p, std::uint64_t 
             const int n_low = n < 8 ? n : 8;
             const int n_high = n > 16 ? 8 : n - n_low;
             const std::uint64_t high = (load_word(at - 15) ^ kZeroChars) & kTopBytes[n_high];
-            v = swar_8(low & kTopBytes[n_low]) +
-                kTen8 * (w == width::up_to_10 ? swar_2(high >> 48) : swar_8(high));
+            v = swar_16(low & kTopBytes[n_low], high, w == width::up_to_10);
         }
         const std::uint32_t value = stored_value<w == width::up_to_20, any_negative>(
             v, at, n, (negative >> first & 1) != 0);
-        if constexpr (!any_negative && (w == width::up_to_4 || w == width::up_to_8)) {
+        if constexpr (!any_negative && w == width::up_to_8) {
             // Below 10^8: no value can wrap s1.
             sums.s1 += value;
             sums.s2 += sums.s1;
@@ -207,12 +204,12 @@ struct swar {
     static void fold_width(adler_sums& sums, const unsigned char* p, std::uint64_t starts,
                            std::uint64_t ends, std::uint64_t negative) {
         // ((ends << 1) - starts: the digits from each start to its end)
-        if (w == width::up_to_4 && negative == 0)
-            fold_short(sums, p, (ends << 1) - starts, ends);
-        else if (negative == 0)
-            fold_window<w, false>(sums, p, starts, ends, 0);
-        else
+        if (negative != 0)
             fold_window<w, true>(sums, p, starts, ends, negative);
+        else if constexpr (w == width::up_to_4)
+            fold_short(sums, p, (ends << 1) - starts, ends);
+        else
+            fold_window<w, false>(sums, p, starts, ends, 0);
     }
 
     static void fold_numbers(pending&, adler_sums& sums, const unsigned char* p,

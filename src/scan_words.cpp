@@ -110,7 +110,7 @@ exit_at run_numbers(adler_sums& into, const unsigned char* p, const unsigned cha
             // the top half, take two steps.
             const int end_byte = bytes_before_flagged(after); // 1..7
             const std::uint64_t top = from_flag(d0, first) << (64 - 8 * end_byte);
-            v = end_byte - skip <= 4 ? swar_4(top >> 32) : swar_8(top);
+            v = swar_up_to_8(top, end_byte - skip);
             p += end_byte;
         } else {
             // It runs on into the next word, and maybe the one after.
@@ -123,8 +123,7 @@ exit_at run_numbers(adler_sums& into, const unsigned char* p, const unsigned cha
                 const int n = 8 - skip + n1;
                 const std::uint64_t low = load_word(p + n1) ^ kZeroChars;
                 const std::uint64_t high = first_bytes_at_top(from_flag(d0, first), n1);
-                v = swar_8(low & kTopBytes[n < 8 ? n : 8]) +
-                    kTen8 * (n <= 10 ? swar_2(high >> 48) : swar_8(high));
+                v = swar_16(low & kTopBytes[n < 8 ? n : 8], high, n <= 10);
                 p += 8 + n1;
             } else {
                 // Up to 23 digits: the first 16 or fewer are exact in 64
@@ -231,7 +230,7 @@ const unsigned char* run_spaced(adler_sums& into, const unsigned char* p,
                 // bytes ending at the top of its word.
                 const std::uint64_t low = load_word(q + n1) ^ kZeroChars;
                 const std::uint64_t high = (load_word(q + n1 - 8) ^ kZeroChars) & kTopBytes[n1];
-                v = swar_8(low) + kTen8 * (n1 <= 2 ? swar_2(high >> 48) : swar_8(high));
+                v = swar_16(low, high, n1 <= 2);
                 p = q + 8 + n1;
             } else {
                 // 16 digits or more: the first 16 are exact in 64 bits, and
@@ -246,7 +245,7 @@ const unsigned char* run_spaced(adler_sums& into, const unsigned char* p,
             if ((nd0 & 0x80) != 0) break;            // no number here
             const int n = bytes_before_flagged(nd0); // 1..7 digits
             const std::uint64_t top = first_bytes_at_top(d0, n);
-            v = n <= 4 ? swar_4(top >> 32) : swar_8(top);
+            v = swar_up_to_8(top, n);
             p = q + n;
         }
         // After a '-', negated modulo 2^32.

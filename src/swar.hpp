@@ -99,5 +99,17 @@ inline std::uint64_t swar_2(std::uint64_t x) {
 
 inline constexpr std::uint64_t kTen8 = 100000000;
 
+// Up to 8 digit values, n of them, in the top bytes of a word, as swar_8
+// takes them: up to 4 in two steps.
+inline std::uint64_t swar_up_to_8(std::uint64_t top, int n) {
+    return n <= 4 ? swar_4(top >> 32) : swar_8(top);
+}
+
+// Up to 16 digit values: the last 8 in low and those before in high, each
+// as swar_8 takes them; up_to_2_high when high has at most 2.
+inline std::uint64_t swar_16(std::uint64_t low, std::uint64_t high, bool up_to_2_high) {
+    return swar_8(low) + kTen8 * (up_to_2_high ? swar_2(high >> 48) : swar_8(high));
+}
+
 } // namespace
 } // namespace adlersum
