@@ -60,7 +60,7 @@ inline width longest_run(std::uint64_t d) {
 
 // Bytes a kernel's conversion may read before a window: the driver copies
 // a window that does not have them in the span.
-inline constexpr int kReadBefore = 24;
+inline constexpr int kReadBefore = 32;
 
 inline constexpr std::uint64_t kTen16 = 10000000000000000u;
 // Digits above the last 16 from which the value may pass 2^64 - 1: below
