@@ -376,12 +376,15 @@ namespace {
 
 // Enough numbers of one kind to carry s2 past 2^64 had nothing been reduced,
 // each the largest of its width (the largest value that cannot wrap, written
-// with 10 and with 16 digits; the largest of 8 and of 4 digits), so that any
-// kernel that defers its sums beyond its limit shows it. The text is one
-// block scanned again and again, as reads of a long input would be.
+// with 10, 16, 19 and 20 digits, and after a '-'; the largest of 8 and of 4
+// digits), so that any kernel that defers its sums beyond its limit shows
+// it. The text is one block scanned again and again, as reads of a long
+// input would be.
 TEST(ScanLongSpans, LargestValuesPastEveryLimit) {
     const std::pair<const char*, std::uint32_t> largest[] = {{"4294901775", 4294901775u},
                                                              {"9999998125015055", 4294901775u},
+                                                             {"9999999997686251535", 4294901775u},
+                                                             {"-9999999997686382577", 4294901775u},
                                                              {"18446744073709486095", 4294901775u},
                                                              {"99999999", 99999999u},
                                                              {"9999", 9999u}};
