@@ -196,8 +196,9 @@ inline __m256i fours(__m256i digits) {
 // weighted 1, 10^8 and 10^16 mod 2^32), so that the digits above the last
 // 16 cost no more than the others. Only a 20-digit number that begins with
 // 1844 or more can pass 2^64 - 1 and saturate; such a pair is converted
-// exactly, in 64 bits. Reads 31 bytes before the window.
-template <bool any_negative>
+// exactly, in 64 bits (looked for with twenty, when the window has a run of
+// 20 digits). Reads 31 bytes before the window.
+template <bool any_negative, bool twenty>
 inline void fold_slots_wide(adler_sums& into, const unsigned char* p, std::uint64_t starts,
                             std::uint64_t ends, std::uint64_t negative) {
     adler_sums sums = into;
@@ -229,8 +230,8 @@ inline void fold_slots_wide(adler_sums& into, const unsigned char* p, std::uint6
         }
         const __m256i groups = _mm256_madd_epi16(_mm256_packus_epi32(a, b), ten4);
         std::uint32_t value_a, value_b;
-        if (!_mm256_testz_si256(_mm256_cmpgt_epi32(groups, at_limit), _mm256_set1_epi32(-1)))
-            [[unlikely]] {
+        if (twenty && !_mm256_testz_si256(_mm256_cmpgt_epi32(groups, at_limit),
+                                          _mm256_set1_epi32(-1))) [[unlikely]] {
             // (a saturated value is not negated)
             const __m256i v = slot_values(slot(p + last_a, n_a > 16 ? 16 : n_a),
                                           slot(p + last_b, n_b > 16 ? 16 : n_b));
@@ -470,10 +471,11 @@ struct avx2 {
         }
     }
 
-    // Folds a window's numbers the way of `kind`.
+    // Folds a window's numbers the way of `kind`; twenty when one of them
+    // may have 20 digits.
     template <fold_kind kind>
     static void fold_as(adler_sums& sums, const unsigned char* p, std::uint64_t starts,
-                        std::uint64_t ends, std::uint64_t negative) {
+                        std::uint64_t ends, std::uint64_t negative, bool twenty) {
         // The digits run from each start to its end.
         if constexpr (kind == fold_kind::linear_4)
             fold_linear<false>(sums, p, (ends << 1) - starts, ends);
@@ -483,12 +485,16 @@ struct avx2 {
             fold_short_signed(sums, p, starts, ends, negative);
         else if constexpr (kind == fold_kind::slots_16)
             fold_slots<false>(sums, p, starts, ends, 0);
-        else if constexpr (kind == fold_kind::slots_20)
-            fold_slots_wide<false>(sums, p, starts, ends, 0);
-        else if constexpr (kind == fold_kind::signed_16)
+        else if constexpr (kind == fold_kind::slots_20) {
+            // (lines of 64-bit values have a number of 20 digits in most windows)
+            fold_slots_wide<false, true>(sums, p, starts, ends, 0);
+        } else if constexpr (kind == fold_kind::signed_16) {
             fold_slots<true>(sums, p, starts, ends, negative);
-        else
-            fold_slots_wide<true>(sums, p, starts, ends, negative);
+        } else if (twenty) {
+            fold_slots_wide<true, true>(sums, p, starts, ends, negative);
+        } else {
+            fold_slots_wide<true, false>(sums, p, starts, ends, negative);
+        }
     }
 
     // Whether a window whose longest run is more than 4, 8, 16 and 20
@@ -543,7 +549,7 @@ struct avx2 {
                              (r16 & r4 >> 16 & d >> 20) != 0))
                 return p;
             const std::uint64_t starts = d & ~(d << 1), ends = d & ~(d >> 1);
-            fold_as<kind>(sums, p, starts, ends, starts & next.minus << 1);
+            fold_as<kind>(sums, p, starts, ends, starts & next.minus << 1, (r16 & r4 >> 16) != 0);
             p += kWindow - __builtin_clzll(cut_after);
         }
         known = false;
@@ -558,23 +564,26 @@ struct avx2 {
         });
     }
 
-    static void fold_numbers(pending&, adler_sums& into, const unsigned char* p,
-                             std::uint64_t starts, std::uint64_t ends, std::uint64_t negative,
-                             width w) {
+    // Out of line: few windows come this way, and its copies of every fold,
+    // inlined in the window loop, made the loops of one shape slower (lines
+    // of 32-bit values by about 6%).
+    [[gnu::noinline]] static void fold_numbers(pending&, adler_sums& into, const unsigned char* p,
+                                               std::uint64_t starts, std::uint64_t ends,
+                                               std::uint64_t negative, width w) {
         // kind_of's choice, as tests in a row: on this path, taken window by
         // window, cheaper than a jump on the kind.
         if (negative == 0 && w == width::up_to_4)
-            fold_as<fold_kind::linear_4>(into, p, starts, ends, 0);
+            fold_as<fold_kind::linear_4>(into, p, starts, ends, 0, false);
         else if (negative == 0 && w == width::up_to_8)
-            fold_as<fold_kind::linear_8>(into, p, starts, ends, 0);
+            fold_as<fold_kind::linear_8>(into, p, starts, ends, 0, false);
         else if (w == width::up_to_4)
-            fold_as<fold_kind::short_signed>(into, p, starts, ends, negative);
+            fold_as<fold_kind::short_signed>(into, p, starts, ends, negative, false);
         else if (negative != 0)
-            fold_as<fold_kind::signed_slots>(into, p, starts, ends, negative);
+            fold_as<fold_kind::signed_slots>(into, p, starts, ends, negative, true);
         else if (w == width::up_to_20)
-            fold_as<fold_kind::slots_20>(into, p, starts, ends, 0);
+            fold_as<fold_kind::slots_20>(into, p, starts, ends, 0, true);
         else
-            fold_as<fold_kind::slots_16>(into, p, starts, ends, 0);
+            fold_as<fold_kind::slots_16>(into, p, starts, ends, 0, false);
     }
 };
 
