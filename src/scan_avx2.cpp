@@ -185,10 +185,18 @@ inline void fold_slots(adler_sums& into, const unsigned char* p, std::uint64_t s
 inline constexpr int kTen8Lane = static_cast<int>(kTen8);
 inline constexpr int kTen16Lane = static_cast<int>(static_cast<std::uint32_t>(kTen16));
 
-// 4-digit groups of each half of a slot, in its 32-bit lanes.
-inline __m256i fours(__m256i digits) {
-    return _mm256_madd_epi16(_mm256_maddubs_epi16(digits, _mm256_set1_epi16(0x010a)),
-                             _mm256_set1_epi32(0x00010064));
+// The weights of a digit pair, 10 and 1, negated for a number after a '-'.
+alignas(32) inline constexpr signed char kPairWeights[2][32] = {
+    {10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1,
+     10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1},
+    {-10, -1, -10, -1, -10, -1, -10, -1, -10, -1, -10, -1, -10, -1, -10, -1,
+     -10, -1, -10, -1, -10, -1, -10, -1, -10, -1, -10, -1, -10, -1, -10, -1}};
+
+// 4-digit groups of each half of a slot, in its 32-bit lanes, negated when
+// minus is 1.
+inline __m256i fours(__m256i digits, std::uint64_t minus) {
+    const __m256i w = _mm256_load_si256(reinterpret_cast<const __m256i*>(kPairWeights[minus]));
+    return _mm256_madd_epi16(_mm256_maddubs_epi16(digits, w), _mm256_set1_epi32(0x00010064));
 }
 
 // Folds a window's numbers of up to 20 digits two at a time, as fold_slots
@@ -215,32 +223,37 @@ inline void fold_slots_wide(adler_sums& into, const unsigned char* p, std::uint6
     while (ends != 0) {
         const std::ptrdiff_t first_a = __builtin_ctzll(starts), last_a = __builtin_ctzll(ends);
         const std::ptrdiff_t n_a = last_a - first_a + 1;
+        const std::uint64_t minus_a = any_negative ? negative >> first_a & 1 : 0;
         starts &= starts - 1;
         ends &= ends - 1;
-        const __m256i a = fours(wide_slot(p + last_a, n_a));
+        // A number after a '-' has its digits negated: its value comes out
+        // as 0 - v modulo 2^32, as stored.
+        const __m256i a = fours(wide_slot(p + last_a, n_a), minus_a);
         __m256i b = _mm256_setzero_si256();
         std::ptrdiff_t first_b = -1, last_b = 0, n_b = 0;
+        std::uint64_t minus_b = 0;
         if (ends != 0) {
             first_b = __builtin_ctzll(starts);
             last_b = __builtin_ctzll(ends);
             n_b = last_b - first_b + 1;
+            minus_b = any_negative ? negative >> first_b & 1 : 0;
             starts &= starts - 1;
             ends &= ends - 1;
-            b = fours(wide_slot(p + last_b, n_b));
+            b = fours(wide_slot(p + last_b, n_b), minus_b);
         }
-        const __m256i groups = _mm256_madd_epi16(_mm256_packus_epi32(a, b), ten4);
+        const __m256i groups = _mm256_madd_epi16(_mm256_packs_epi32(a, b), ten4);
         std::uint32_t value_a, value_b;
-        if (twenty && !_mm256_testz_si256(_mm256_cmpgt_epi32(groups, at_limit),
+        if (twenty && !_mm256_testz_si256(_mm256_cmpgt_epi32(_mm256_abs_epi32(groups), at_limit),
                                           _mm256_set1_epi32(-1))) [[unlikely]] {
             // (a saturated value is not negated)
             const __m256i v = slot_values(slot(p + last_a, n_a > 16 ? 16 : n_a),
                                           slot(p + last_b, n_b > 16 ? 16 : n_b));
             value_a = stored_value<true, any_negative>(
                 static_cast<std::uint64_t>(_mm256_extract_epi64(v, 0)), p + last_a, n_a,
-                negative >> first_a & 1);
+                minus_a != 0);
             value_b = stored_value<true, any_negative>(
                 static_cast<std::uint64_t>(_mm256_extract_epi64(v, 2)), p + last_b, n_b,
-                first_b >= 0 && negative >> first_b & 1);
+                minus_b != 0);
         } else {
             const __m256i w = _mm256_mullo_epi32(groups, weights);
             const __m256i h = _mm256_hadd_epi32(w, w); // low half: a, b above 16 digits
@@ -248,10 +261,6 @@ inline void fold_slots_wide(adler_sums& into, const unsigned char* p, std::uint6
                 _mm_add_epi32(_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1));
             value_a = static_cast<std::uint32_t>(_mm_cvtsi128_si32(v));
             value_b = static_cast<std::uint32_t>(_mm_extract_epi32(v, 1));
-            if constexpr (any_negative) {
-                value_a = negative >> first_a & 1 ? 0 - value_a : value_a;
-                value_b = first_b >= 0 && negative >> first_b & 1 ? 0 - value_b : value_b;
-            }
         }
         add_counted(sums, value_a);
         if (first_b >= 0) add_counted(sums, value_b);
