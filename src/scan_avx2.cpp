@@ -495,7 +495,7 @@ struct avx2 {
         else if constexpr (kind == fold_kind::slots_16)
             fold_slots<false>(sums, p, starts, ends, 0);
         else if constexpr (kind == fold_kind::slots_20) {
-            // (lines of 64-bit values have a number of 20 digits in most windows)
+            // Looked for always: most windows of 64-bit values hold a number of 20 digits.
             fold_slots_wide<false, true>(sums, p, starts, ends, 0);
         } else if constexpr (kind == fold_kind::signed_16) {
             fold_slots<true>(sums, p, starts, ends, negative);
