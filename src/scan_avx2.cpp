@@ -552,13 +552,12 @@ struct avx2 {
                 if ((next.signs & in & ~(d >> 1)) != 0) return p; // a sign without its digit
             }
             const std::uint64_t r2 = d & d >> 1, r4 = r2 & r2 >> 2, r8 = r4 & r4 >> 4;
-            const std::uint64_t r16 = r8 & r8 >> 8;
-            const bool over_16 = (r16 & d >> 16) != 0;
-            if (!takes<kind>((r4 & d >> 4) != 0, (r8 & d >> 8) != 0, over_16,
-                             (r16 & r4 >> 16 & d >> 20) != 0))
+            const std::uint64_t r16 = r8 & r8 >> 8, r20 = r16 & r4 >> 16;
+            if (!takes<kind>((r4 & d >> 4) != 0, (r8 & d >> 8) != 0, (r16 & d >> 16) != 0,
+                             (r20 & d >> 20) != 0))
                 return p;
             const std::uint64_t starts = d & ~(d << 1), ends = d & ~(d >> 1);
-            fold_as<kind>(sums, p, starts, ends, starts & next.minus << 1, (r16 & r4 >> 16) != 0);
+            fold_as<kind>(sums, p, starts, ends, starts & next.minus << 1, r20 != 0);
             p += kWindow - __builtin_clzll(cut_after);
         }
         known = false;
