@@ -8,8 +8,12 @@
 // the number before and its first digit is not a digit, and reads as zero),
 // and multiply-adds turn slots into values. A sign is taken in the window when a
 // digit follows it; a '-' negates the number's value modulo 2^32, as the
-// conversion does.
+// conversion does. A window this kernel does not take (no white space in
+// it, a number of more than 16 digits, a byte that ends the reading) and a
+// stretch of text after it go to the AVX2 kernel.
 #include <immintrin.h>
+
+#include <algorithm>
 
 #include "scan_window.hpp"
 
@@ -313,7 +317,8 @@ void fold_list(avx512::pending& acc, adler_sums& sums, __m512i here, const numbe
     acc.count += static_cast<std::uint32_t>(n.count);
 }
 
-// Where the byte loop has to take over: from `from`, through `to`.
+// Where another kernel has to take over: from `from`, through at least `to`
+// (the same when the rest is too short for a window).
 struct handover {
     const unsigned char* from;
     const unsigned char* to;
@@ -355,6 +360,24 @@ inline window look(const unsigned char* p, const loop_constants& k) {
     }
     return w;
 }
+
+// The kernel that takes the windows this one does not (no white space in
+// them, or a number of more than 16 digits): the AVX2 kernel, whose windows
+// take every shape of text, is always there on a CPU with AVX-512; the word
+// loop when it is not built.
+#if ADLERSUM_HAVE_AVX2
+inline constexpr scan_fn kTakeOver = scan_avx2;
+#else
+inline constexpr scan_fn kTakeOver = scan_words;
+#endif
+
+// Bytes the other kernel takes at a time before this one tries again: a
+// few windows (a long number now and then in text that this kernel takes),
+// doubled while this kernel stops again soon after it resumes, up to many
+// windows (text of another shape, whose handing over should cost little).
+inline constexpr std::ptrdiff_t kTakeOverMin = 4 * kWindow;
+inline constexpr std::ptrdiff_t kTakeOverMax = 256 * kWindow;
+static_assert(kTakeOverMin >= kWindow); // a stretch holds the window that stopped this kernel
 
 // Converts windows from p, which follows white space or starts the scan.
 handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char* p,
@@ -415,15 +438,18 @@ handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char
 
 const unsigned char* scan_avx512(scan_state& st, const unsigned char* p, const unsigned char* end) {
     avx512::pending acc{};
+    std::ptrdiff_t stretch = kTakeOverMin;
     for (;;) {
         if (st.tok.at != phase::between)
             if (const unsigned char* stop = finish_number<avx512>(st, p, end)) return stop;
         const handover h = run_windows(acc, st.sums, p, end);
         avx512::flush(acc, st.sums);
         if (h.to == h.from) // too near the end for another window
-            return scan_scalar(st, h.from, end);
-        if (const unsigned char* stop = scan_scalar(st, h.from, h.to); stop != h.to) return stop;
-        p = h.to;
+            return kTakeOver(st, h.from, end);
+        stretch = h.from - p < stretch ? std::min(2 * stretch, kTakeOverMax) : kTakeOverMin;
+        const unsigned char* to = h.from + std::min(end - h.from, stretch);
+        if (const unsigned char* stop = kTakeOver(st, h.from, to); stop != to) return stop;
+        p = to;
     }
 }
 
