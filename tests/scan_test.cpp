@@ -370,6 +370,44 @@ TEST(ScanLongRuns, ZerosAndOverflowAcrossManyPieces) {
     }
 }
 
+// Text that changes shape at every distance: plain stretches of short
+// numbers (which every window kernel takes) from one number to many reads
+// long, each followed by numbers a kernel may give to another way of
+// reading (20 digits, or numbers joined by signs with no white space), from
+// one of them to many windows of them. Whichever way a kernel passes the
+// text on, for however long, it must come back where the other left off.
+TEST(ScanShapeChanges, EveryStretchLength) {
+    const std::pair<const char*, std::vector<std::uint32_t>> plain{"123 ", {123}};
+    const std::pair<const char*, std::vector<std::uint32_t>> other[] = {
+        {"12345678901234567890 ", {3944680146u}}, {"+1+2-3", {1, 2, 4294967293u}}};
+    std::string text;
+    std::vector<std::uint32_t> values;
+    int turn = 0;
+    for (int plain_count = 1; plain_count < 40'000; plain_count += plain_count / 2 + 1) {
+        for (int other_count = 1; other_count < 2'000; other_count *= 7, ++turn) {
+            text += repeat(plain.first, plain_count);
+            values = values + repeat_values(plain.second, plain_count);
+            const auto& [piece, piece_values] = other[turn % 2];
+            text += repeat(piece, other_count);
+            values = values + repeat_values(piece_values, other_count);
+            text += ' '; // ends the last number joined by signs
+        }
+    }
+    std::vector<std::size_t> reads; // the program's reads, and others
+    for (std::size_t at = 256 * 1024; at < text.size(); at += 256 * 1024)
+        reads.push_back(at);
+    std::vector<std::size_t> odd_reads;
+    for (std::size_t at = 4093; at < text.size(); at += 4093 + at % 1000)
+        odd_reads.push_back(at);
+    const scan_outcome expected{model_checksum(values), text.size()};
+    for (const auto& k : all_kernels()) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(scan_pieces(k.scan, text), expected) << "whole";
+        EXPECT_EQ(scan_pieces(k.scan, text, reads), expected) << "in reads of 256 KiB";
+        EXPECT_EQ(scan_pieces(k.scan, text, odd_reads), expected) << "in reads of about 4 KiB";
+    }
+}
+
 } // namespace
 
 namespace {
