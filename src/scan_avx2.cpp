@@ -380,28 +380,36 @@ inline void fold_linear(adler_sums& sums, const unsigned char* p, std::uint64_t 
     sums.s1 += v;
 }
 
+// What the classification of a window compares bytes with. Digits: a
+// signed compare after a shift, where '0'..'9' become -128..-119. White
+// space: the table holds the white-space byte with each low nibble (none
+// for most, and a byte with bit 7 set looks up 0); a byte is white space
+// when it finds itself.
+struct class_constants {
+    __m256i digit_shift = _mm256_set1_epi8(static_cast<char>('0' + 128));
+    __m256i digit_bound = _mm256_set1_epi8(-128 + 10);
+    __m256i space_table =
+        _mm256_setr_epi8(' ', -1, -1, -1, -1, -1, -1, -1, -1, '\t', '\n', '\v', '\f', '\r', -1, -1,
+                         ' ', -1, -1, -1, -1, -1, -1, -1, -1, '\t', '\n', '\v', '\f', '\r', -1, -1);
+    __m256i minus = _mm256_set1_epi8('-');
+    __m256i plus = _mm256_set1_epi8('+');
+};
+
+// The same, for a loop: each passes through an empty asm that may change
+// it, so that the compiler keeps it in a register instead of building it
+// again in every window.
+inline class_constants loop_class_constants() {
+    class_constants k;
+    for (__m256i* v : {&k.digit_shift, &k.digit_bound, &k.space_table, &k.minus, &k.plus})
+        asm("" : "+x"(*v));
+    return k;
+}
+
 struct avx2 {
     static std::uint64_t to_mask(__m256i lo, __m256i hi) {
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(lo)) |
                static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hi)))
                    << 32;
-    }
-
-    // Digit bytes as all ones: a signed compare after a shift, where '0'..'9'
-    // become -128..-119.
-    static __m256i is_digit(__m256i v) {
-        const __m256i s = _mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>('0' + 128)));
-        return _mm256_cmpgt_epi8(_mm256_set1_epi8(-128 + 10), s);
-    }
-
-    // White-space bytes as all ones: the table holds the white-space byte
-    // with each low nibble (none for most, and a byte with bit 7 set looks up
-    // 0); a byte is white space when it finds itself.
-    static __m256i is_space(__m256i v) {
-        const __m256i table = _mm256_setr_epi8(' ', -1, -1, -1, -1, -1, -1, -1, -1, '\t', '\n',
-                                               '\v', '\f', '\r', -1, -1, ' ', -1, -1, -1, -1, -1,
-                                               -1, -1, -1, '\t', '\n', '\v', '\f', '\r', -1, -1);
-        return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, v), v);
     }
 
     // When classify looks for signs: only where something besides digits
@@ -410,20 +418,26 @@ struct avx2 {
     enum class signs_sought { when_needed, always, never };
 
     template <signs_sought signs = signs_sought::when_needed>
-    static window_masks classify(const unsigned char* p) {
+    static window_masks classify(const unsigned char* p,
+                                 const class_constants& k = class_constants{}) {
         const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-        auto is = [&](char c) {
-            const __m256i b = _mm256_set1_epi8(c);
+        auto is = [&](__m256i b) {
             return to_mask(_mm256_cmpeq_epi8(lo, b), _mm256_cmpeq_epi8(hi, b));
         };
-        window_masks m{to_mask(is_digit(lo), is_digit(hi)), to_mask(is_space(lo), is_space(hi)), 0,
-                       0};
+        auto are_digits = [&](__m256i v) {
+            return _mm256_cmpgt_epi8(k.digit_bound, _mm256_sub_epi8(v, k.digit_shift));
+        };
+        auto are_spaces = [&](__m256i v) {
+            return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(k.space_table, v), v);
+        };
+        window_masks m{to_mask(are_digits(lo), are_digits(hi)),
+                       to_mask(are_spaces(lo), are_spaces(hi)), 0, 0};
         // Most windows hold only digits and white space.
         if (signs == signs_sought::always ||
             (signs == signs_sought::when_needed && (m.digits | m.spaces) != ~std::uint64_t{0})) {
-            m.minus = is('-');
-            m.signs = m.minus | is('+');
+            m.minus = is(k.minus);
+            m.signs = m.minus | is(k.plus);
         }
         return m;
     }
@@ -500,7 +514,11 @@ struct avx2 {
         } else if constexpr (kind == fold_kind::signed_16) {
             fold_slots<true>(sums, p, starts, ends, negative);
         } else if (twenty) {
-            fold_slots_wide<true, true>(sums, p, starts, ends, negative);
+            // Through a copy: the compiler may leave this call out of line,
+            // and the caller's sums should not have their address taken.
+            adler_sums copy = sums;
+            fold_slots_wide<true, true>(copy, p, starts, ends, negative);
+            sums = copy;
         } else {
             fold_slots_wide<true, false>(sums, p, starts, ends, negative);
         }
@@ -534,33 +552,40 @@ struct avx2 {
     // them) take only the tests they need here. With signs, a window is cut
     // before its last sign too.
     template <fold_kind kind>
-    static const unsigned char* steady_run(adler_sums& sums, const unsigned char* p,
+    static const unsigned char* steady_run(adler_sums& into, const unsigned char* p,
                                            const unsigned char* end, window_masks& next,
                                            bool& known) {
         constexpr bool signs = with_signs(kind);
-        while (end - p >= kWindow) {
-            next = classify < signs ? signs_sought::always : signs_sought::never > (p);
+        const class_constants k = loop_class_constants();
+        // A copy whose address is never taken, so that it can stay in registers.
+        adler_sums sums = into;
+        for (;;) {
+            if (end - p < kWindow) {
+                known = false;
+                break;
+            }
+            next = classify < signs ? signs_sought::always : signs_sought::never > (p, k);
             // Without signs looked for, the masks are whole only when the
             // window has nothing else.
             known = signs || (next.digits | next.spaces) == ~std::uint64_t{0};
             const std::uint64_t cut_after = next.spaces | next.signs >> 1;
             if ((next.digits | next.spaces | next.signs) != ~std::uint64_t{0} || cut_after == 0)
-                return p;
+                break;
             const std::uint64_t in = ~std::uint64_t{0} >> __builtin_clzll(cut_after);
             const std::uint64_t d = next.digits & in;
             if constexpr (signs) {
-                if ((next.signs & in & ~(d >> 1)) != 0) return p; // a sign without its digit
+                if ((next.signs & in & ~(d >> 1)) != 0) break; // a sign without its digit
             }
             const std::uint64_t r2 = d & d >> 1, r4 = r2 & r2 >> 2, r8 = r4 & r4 >> 4;
             const std::uint64_t r16 = r8 & r8 >> 8, r20 = r16 & r4 >> 16;
             if (!takes<kind>((r4 & d >> 4) != 0, (r8 & d >> 8) != 0, (r16 & d >> 16) != 0,
                              (r20 & d >> 20) != 0))
-                return p;
+                break;
             const std::uint64_t starts = d & ~(d << 1), ends = d & ~(d >> 1);
             fold_as<kind>(sums, p, starts, ends, starts & next.minus << 1, r20 != 0);
             p += kWindow - __builtin_clzll(cut_after);
         }
-        known = false;
+        into = sums;
         return p;
     }
 
