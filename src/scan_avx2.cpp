@@ -447,7 +447,7 @@ struct avx2 {
     static void flush(pending&, adler_sums&) {}
 
     // The ways a window's numbers are folded. (signed_slots: some numbers
-    // after a '-', of up to 16 digits or of up to 20, as one kind: text that
+    // after a sign, of up to 16 digits or of up to 20, as one kind: text that
     // mixes them tends to hold both. A run of windows of up to 16 digits
     // alone keeps the smaller loop of signed_16.)
     enum class fold_kind {
@@ -460,11 +460,9 @@ struct avx2 {
         signed_slots
     };
 
-    static fold_kind kind_of(width w, bool any_negative) {
-        if (w == width::up_to_4)
-            return any_negative ? fold_kind::short_signed : fold_kind::linear_4;
-        if (any_negative)
-            return w == width::up_to_20 ? fold_kind::signed_slots : fold_kind::signed_16;
+    static fold_kind kind_of(width w, bool any_sign) {
+        if (w == width::up_to_4) return any_sign ? fold_kind::short_signed : fold_kind::linear_4;
+        if (any_sign) return w == width::up_to_20 ? fold_kind::signed_slots : fold_kind::signed_16;
         if (w == width::up_to_8) return fold_kind::linear_8;
         return w == width::up_to_20 ? fold_kind::slots_20 : fold_kind::slots_16;
     }
@@ -590,9 +588,9 @@ struct avx2 {
     }
 
     static const unsigned char* fold_steady(adler_sums& sums, const unsigned char* p,
-                                            const unsigned char* end, width w, bool any_negative,
+                                            const unsigned char* end, width w, bool any_sign,
                                             window_masks& next, bool& known) {
-        return with_kind(kind_of(w, any_negative), [&]<fold_kind kind>() {
+        return with_kind(kind_of(w, any_sign), [&]<fold_kind kind>() {
             return steady_run<kind>(sums, p, end, next, known);
         });
     }

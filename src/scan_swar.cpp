@@ -186,14 +186,12 @@ struct swar {
     // numbers in a loop of their own; of long or signed ones, a stretch one
     // number at a time, which stops between numbers.
     static const unsigned char* fold_steady(adler_sums& sums, const unsigned char* p,
-                                            const unsigned char* end, width w, bool any_negative,
+                                            const unsigned char* end, width w, bool any_sign,
                                             window_masks& next, bool& known) {
         known = false;
-        if (!any_negative && w == width::up_to_4)
-            return steady_short<false>(sums, p, end, next, known);
-        if (!any_negative && w == width::up_to_8)
-            return steady_short<true>(sums, p, end, next, known);
-        return fold_stretch(sums, p, p + std::min(end - p, kStretch), any_negative);
+        if (!any_sign && w == width::up_to_4) return steady_short<false>(sums, p, end, next, known);
+        if (!any_sign && w == width::up_to_8) return steady_short<true>(sums, p, end, next, known);
+        return fold_stretch(sums, p, p + std::min(end - p, kStretch), any_sign);
     }
 
     // Values are folded as they are converted; nothing is held back.
