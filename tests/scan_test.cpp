@@ -159,6 +159,13 @@ const scan_case kCases[] = {
      repeat_values({3060399406u}, 12) + repeat_values({350287150u}, 6), ""},
     {"windows_of_short_numbers_then_signs", repeat("11 22 33 ", 20) + repeat("-1 +2 33 ", 20),
      repeat_values({11, 22, 33}, 20) + repeat_values({4294967295u, 2, 33}, 20), ""},
+    {"windows_of_plus_signs_of_every_width",
+     repeat("+12 +3 ", 12) + repeat("+1234567 +12 ", 8) + repeat("+1234567890123 ", 8) +
+         repeat("+12345678901234567890 ", 6) + repeat("+5 -6 ", 12),
+     repeat_values({12, 3}, 12) + repeat_values({1234567, 12}, 8) +
+         repeat_values({1912276171u}, 8) + repeat_values({3944680146u}, 6) +
+         repeat_values({5, 4294967290u}, 12),
+     ""},
     {"windows_of_10_digits_then_signs", repeat("1234567890 ", 12) + repeat("-5 +6 ", 20),
      repeat_values({1234567890}, 12) + repeat_values({4294967291u, 6}, 20), ""},
     // runs of windows of long or signed numbers, which the portable kernel
