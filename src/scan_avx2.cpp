@@ -555,24 +555,26 @@ struct avx2 {
                                            bool& known) {
         constexpr bool signs = with_signs(kind);
         const class_constants k = loop_class_constants();
-        // A copy whose address is never taken, so that it can stay in registers.
+        // Copies whose addresses are never taken, so that they can stay in
+        // registers; the caller has them back when the loop ends.
         adler_sums sums = into;
+        window_masks m{};
+        bool whole = false; // whether m are the masks of the window at p
         for (;;) {
             if (end - p < kWindow) {
-                known = false;
+                whole = false;
                 break;
             }
-            next = classify < signs ? signs_sought::always : signs_sought::never > (p, k);
+            m = classify < signs ? signs_sought::always : signs_sought::never > (p, k);
             // Without signs looked for, the masks are whole only when the
             // window has nothing else.
-            known = signs || (next.digits | next.spaces) == ~std::uint64_t{0};
-            const std::uint64_t cut_after = next.spaces | next.signs >> 1;
-            if ((next.digits | next.spaces | next.signs) != ~std::uint64_t{0} || cut_after == 0)
-                break;
+            whole = signs || (m.digits | m.spaces) == ~std::uint64_t{0};
+            const std::uint64_t cut_after = m.spaces | m.signs >> 1;
+            if ((m.digits | m.spaces | m.signs) != ~std::uint64_t{0} || cut_after == 0) break;
             const std::uint64_t in = ~std::uint64_t{0} >> __builtin_clzll(cut_after);
-            const std::uint64_t d = next.digits & in;
+            const std::uint64_t d = m.digits & in;
             if constexpr (signs) {
-                if ((next.signs & in & ~(d >> 1)) != 0) break; // a sign without its digit
+                if ((m.signs & in & ~(d >> 1)) != 0) break; // a sign without its digit
             }
             const std::uint64_t r2 = d & d >> 1, r4 = r2 & r2 >> 2, r8 = r4 & r4 >> 4;
             const std::uint64_t r16 = r8 & r8 >> 8, r20 = r16 & r4 >> 16;
@@ -580,10 +582,12 @@ struct avx2 {
                              (r20 & d >> 20) != 0))
                 break;
             const std::uint64_t starts = d & ~(d << 1), ends = d & ~(d >> 1);
-            fold_as<kind>(sums, p, starts, ends, starts & next.minus << 1, r20 != 0);
+            fold_as<kind>(sums, p, starts, ends, starts & m.minus << 1, r20 != 0);
             p += kWindow - __builtin_clzll(cut_after);
         }
         into = sums;
+        next = m;
+        known = whole;
         return p;
     }
 
