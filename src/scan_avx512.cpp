@@ -40,7 +40,9 @@ struct loop_constants {
 };
 
 inline __m512i opaque(__m512i v) {
+#ifdef __AVX512F__ // (not in the tests' build on emulated intrinsics)
     asm("" : "+v"(v));
+#endif
     return v;
 }
 

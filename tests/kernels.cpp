@@ -2,13 +2,36 @@
 
 #include <cstring>
 #include <memory>
+#include <string_view>
+
+#if ADLERSUM_EMULATED_AVX512
+namespace adlersum {
+// The AVX-512 kernel built on emulated intrinsics (see CMakeLists.txt).
+const unsigned char* scan_avx512_emulated(scan_state& st, const unsigned char* p,
+                                          const unsigned char* end);
+} // namespace adlersum
+#endif
 
 namespace testing_support {
 
 std::vector<adlersum::kernel> all_kernels() {
     adlersum::kernel k[adlersum::kMaxKernels];
     int n = adlersum::usable_kernels(k);
-    return {k, k + n};
+    std::vector<adlersum::kernel> all(k, k + n);
+#if ADLERSUM_EMULATED_AVX512
+    // Where the CPU cannot run the kernel itself; it hands some text to the
+    // AVX2 kernel, when that is built.
+    bool native = false;
+    for (const auto& kernel : all)
+        native = native || std::string_view(kernel.name) == "avx512";
+#if ADLERSUM_EMULATED_AVX512_NEEDS_AVX2
+    const bool can_run = __builtin_cpu_supports("avx2");
+#else
+    const bool can_run = true;
+#endif
+    if (!native && can_run) all.push_back({"avx512 (emulated)", adlersum::scan_avx512_emulated});
+#endif
+    return all;
 }
 
 scan_outcome scan_pieces(adlersum::scan_fn scan, const std::string& bytes,

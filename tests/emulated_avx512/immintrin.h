@@ -1,0 +1,278 @@
+// The AVX-512 (and BMI) intrinsics that the AVX-512 kernel uses, written
+// out in plain C++ from their documented definitions, one lane at a time:
+// compiled against this header instead of the compiler's, the kernel runs,
+// slowly, on any x86-64 CPU, so that the tests can check it against the
+// byte loop where the CPU has no AVX-512. Only the tests build it.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+// A register: 64 bytes, lanes of every width stored little-endian, as on x86.
+struct __m512i {
+    std::uint8_t byte[64];
+};
+using __mmask8 = std::uint8_t;
+using __mmask16 = std::uint16_t;
+using __mmask32 = std::uint32_t;
+using __mmask64 = std::uint64_t;
+using _MM_PERM_ENUM = int;
+
+#define _MM_SHUFFLE(z, y, x, w) (((z) << 6) | ((y) << 4) | ((x) << 2) | (w))
+
+namespace emulated_avx512 {
+
+// Lane i of a register, `bytes` wide, as an unsigned number.
+template <int bytes> inline std::uint64_t get(const __m512i& v, int i) {
+    std::uint64_t x = 0;
+    for (int b = bytes - 1; b >= 0; --b)
+        x = x << 8 | v.byte[bytes * i + b];
+    return x;
+}
+
+template <int bytes> inline void put(__m512i& v, int i, std::uint64_t x) {
+    for (int b = 0; b < bytes; ++b)
+        v.byte[bytes * i + b] = static_cast<std::uint8_t>(x >> 8 * b);
+}
+
+// The lane as a signed number.
+template <int bytes> inline std::int64_t get_signed(const __m512i& v, int i) {
+    const std::uint64_t x = get<bytes>(v, i);
+    const int shift = 64 - 8 * bytes;
+    return static_cast<std::int64_t>(x << shift) >> shift;
+}
+
+// Each lane of the result from f(lane index).
+template <int bytes, class F> inline __m512i make(F f) {
+    __m512i r;
+    for (int i = 0; i < 64 / bytes; ++i)
+        put<bytes>(r, i, static_cast<std::uint64_t>(f(i)));
+    return r;
+}
+
+// Bit i of the mask from f(lane index).
+template <int bytes, class F> inline std::uint64_t mask(F f) {
+    std::uint64_t m = 0;
+    for (int i = 0; i < 64 / bytes; ++i)
+        if (f(i)) m |= std::uint64_t{1} << i;
+    return m;
+}
+
+inline bool bit(std::uint64_t k, int i) {
+    return (k >> i & 1) != 0;
+}
+
+inline std::int64_t saturate(std::int64_t x, std::int64_t low, std::int64_t high) {
+    return x < low ? low : x > high ? high : x;
+}
+
+} // namespace emulated_avx512
+
+// Loads, stores and constants.
+inline __m512i _mm512_loadu_si512(const void* p) {
+    __m512i r;
+    std::memcpy(r.byte, p, 64);
+    return r;
+}
+inline __m512i _mm512_load_si512(const void* p) {
+    return _mm512_loadu_si512(p);
+}
+inline void _mm512_store_si512(void* p, __m512i v) {
+    std::memcpy(p, v.byte, 64);
+}
+inline __m512i _mm512_setzero_si512() {
+    return __m512i{};
+}
+inline __m512i _mm512_set1_epi8(char x) {
+    return emulated_avx512::make<1>([&](int) { return static_cast<std::uint8_t>(x); });
+}
+inline __m512i _mm512_set1_epi16(short x) {
+    return emulated_avx512::make<2>([&](int) { return static_cast<std::uint16_t>(x); });
+}
+inline __m512i _mm512_set1_epi32(int x) {
+    return emulated_avx512::make<4>([&](int) { return static_cast<std::uint32_t>(x); });
+}
+inline __m512i _mm512_set1_epi64(long long x) {
+    return emulated_avx512::make<8>([&](int) { return static_cast<std::uint64_t>(x); });
+}
+// The last argument is lane 0.
+inline __m512i _mm512_set_epi32(int e15, int e14, int e13, int e12, int e11, int e10, int e9,
+                                int e8, int e7, int e6, int e5, int e4, int e3, int e2, int e1,
+                                int e0) {
+    const int e[16] = {e0, e1, e2, e3, e4, e5, e6, e7, e8, e9, e10, e11, e12, e13, e14, e15};
+    return emulated_avx512::make<4>([&](int i) { return static_cast<std::uint32_t>(e[i]); });
+}
+inline __m512i _mm512_set_epi64(long long e7, long long e6, long long e5, long long e4,
+                                long long e3, long long e2, long long e1, long long e0) {
+    const long long e[8] = {e0, e1, e2, e3, e4, e5, e6, e7};
+    return emulated_avx512::make<8>([&](int i) { return static_cast<std::uint64_t>(e[i]); });
+}
+
+// Lane-wise arithmetic, wrapping.
+inline __m512i _mm512_add_epi8(__m512i a, __m512i b) {
+    using namespace emulated_avx512;
+    return make<1>([&](int i) { return get<1>(a, i) + get<1>(b, i); });
+}
+inline __m512i _mm512_sub_epi8(__m512i a, __m512i b) {
+    using namespace emulated_avx512;
+    return make<1>([&](int i) { return get<1>(a, i) - get<1>(b, i); });
+}
+inline __m512i _mm512_add_epi32(__m512i a, __m512i b) {
+    using namespace emulated_avx512;
+    return make<4>([&](int i) { return get<4>(a, i) + get<4>(b, i); });
+}
+inline __m512i _mm512_add_epi64(__m512i a, __m512i b) {
+    using namespace emulated_avx512;
+    return make<8>([&](int i) { return get<8>(a, i) + get<8>(b, i); });
+}
+inline __m512i _mm512_and_si512(__m512i a, __m512i b) {
+    using namespace emulated_avx512;
+    return make<8>([&](int i) { return get<8>(a, i) & get<8>(b, i); });
+}
+inline __m512i _mm512_maskz_sub_epi8(__mmask64 k, __m512i a, __m512i b) {
+    using namespace emulated_avx512;
+    return make<1>([&](int i) { return bit(k, i) ? get<1>(a, i) - get<1>(b, i) : 0; });
+}
+inline __m512i _mm512_mask_sub_epi32(__m512i src, __mmask16 k, __m512i a, __m512i b) {
+    using namespace emulated_avx512;
+    return make<4>([&](int i) { return bit(k, i) ? get<4>(a, i) - get<4>(b, i) : get<4>(src, i); });
+}
+inline __m512i _mm512_maskz_add_epi64(__mmask8 k, __m512i a, __m512i b) {
+    using namespace emulated_avx512;
+    return make<8>([&](int i) { return bit(k, i) ? get<8>(a, i) + get<8>(b, i) : 0; });
+}
+// The low 32 bits of each 64-bit lane, multiplied into 64.
+inline __m512i _mm512_mul_epu32(__m512i a, __m512i b) {
+    using namespace emulated_avx512;
+    return make<8>([&](int i) { return get<4>(a, 2 * i) * get<4>(b, 2 * i); });
+}
+// Unsigned bytes of a times signed bytes of b, adjacent products added,
+// saturated to 16 bits.
+inline __m512i _mm512_maddubs_epi16(__m512i a, __m512i b) {
+    using namespace emulated_avx512;
+    return make<2>([&](int i) {
+        const std::int64_t sum =
+            static_cast<std::int64_t>(get<1>(a, 2 * i)) * get_signed<1>(b, 2 * i) +
+            static_cast<std::int64_t>(get<1>(a, 2 * i + 1)) * get_signed<1>(b, 2 * i + 1);
+        return static_cast<std::uint64_t>(saturate(sum, INT16_MIN, INT16_MAX));
+    });
+}
+// Signed 16-bit products, adjacent ones added into 32 bits (wrapping).
+inline __m512i _mm512_madd_epi16(__m512i a, __m512i b) {
+    using namespace emulated_avx512;
+    return make<4>([&](int i) {
+        return static_cast<std::uint64_t>(get_signed<2>(a, 2 * i) * get_signed<2>(b, 2 * i) +
+                                          get_signed<2>(a, 2 * i + 1) *
+                                              get_signed<2>(b, 2 * i + 1));
+    });
+}
+// Within each 128 bits: a's four 32-bit lanes, then b's, each saturated to
+// an unsigned 16 bits.
+inline __m512i _mm512_packus_epi32(__m512i a, __m512i b) {
+    using namespace emulated_avx512;
+    return make<2>([&](int i) {
+        const int block = i / 8, j = i % 8;
+        const __m512i& from = j < 4 ? a : b;
+        return static_cast<std::uint64_t>(
+            saturate(get_signed<4>(from, 4 * block + j % 4), 0, 65535));
+    });
+}
+inline long long _mm512_reduce_add_epi64(__m512i a) {
+    std::uint64_t sum = 0;
+    for (int i = 0; i < 8; ++i)
+        sum += emulated_avx512::get<8>(a, i);
+    return static_cast<long long>(sum);
+}
+
+// Shifts: a count past the lane's width leaves 0.
+inline __m512i _mm512_srli_epi16(__m512i a, unsigned count) {
+    using namespace emulated_avx512;
+    return make<2>([&](int i) { return count > 15 ? 0 : get<2>(a, i) >> count; });
+}
+inline __m512i _mm512_srli_epi64(__m512i a, unsigned count) {
+    using namespace emulated_avx512;
+    return make<8>([&](int i) { return count > 63 ? 0 : get<8>(a, i) >> count; });
+}
+
+// Moving lanes.
+inline __m512i _mm512_shuffle_epi32(__m512i a, _MM_PERM_ENUM imm) {
+    using namespace emulated_avx512;
+    return make<4>([&](int i) { return get<4>(a, i / 4 * 4 + (imm >> 2 * (i % 4) & 3)); });
+}
+inline __m512i _mm512_maskz_permutexvar_epi8(__mmask64 k, __m512i index, __m512i a) {
+    using namespace emulated_avx512;
+    return make<1>([&](int i) { return bit(k, i) ? get<1>(a, get<1>(index, i) & 63) : 0; });
+}
+inline __m512i _mm512_permutexvar_epi8(__m512i index, __m512i a) {
+    return _mm512_maskz_permutexvar_epi8(~__mmask64{0}, index, a);
+}
+inline __m512i _mm512_maskz_permutexvar_epi16(__mmask32 k, __m512i index, __m512i a) {
+    using namespace emulated_avx512;
+    return make<2>([&](int i) { return bit(k, i) ? get<2>(a, get<2>(index, i) & 31) : 0; });
+}
+// The bytes of a that k selects, in order, from byte 0; src's after them.
+inline __m512i _mm512_mask_compress_epi8(__m512i src, __mmask64 k, __m512i a) {
+    int to = 0;
+    for (int i = 0; i < 64; ++i)
+        if (emulated_avx512::bit(k, i)) src.byte[to++] = a.byte[i];
+    return src;
+}
+
+// Compares, into masks.
+inline __mmask64 _mm512_cmpeq_epi8_mask(__m512i a, __m512i b) {
+    using namespace emulated_avx512;
+    return mask<1>([&](int i) { return get<1>(a, i) == get<1>(b, i); });
+}
+inline __mmask64 _mm512_cmpgt_epi8_mask(__m512i a, __m512i b) {
+    using namespace emulated_avx512;
+    return mask<1>([&](int i) { return get_signed<1>(a, i) > get_signed<1>(b, i); });
+}
+inline __mmask64 _mm512_cmplt_epu8_mask(__m512i a, __m512i b) {
+    using namespace emulated_avx512;
+    return mask<1>([&](int i) { return get<1>(a, i) < get<1>(b, i); });
+}
+inline __mmask64 _mm512_cmple_epu8_mask(__m512i a, __m512i b) {
+    using namespace emulated_avx512;
+    return mask<1>([&](int i) { return get<1>(a, i) <= get<1>(b, i); });
+}
+inline __mmask16 _mm512_cmpge_epu32_mask(__m512i a, __m512i b) {
+    using namespace emulated_avx512;
+    return static_cast<__mmask16>(mask<4>([&](int i) { return get<4>(a, i) >= get<4>(b, i); }));
+}
+inline __mmask64 _mm512_test_epi8_mask(__m512i a, __m512i b) {
+    using namespace emulated_avx512;
+    return mask<1>([&](int i) { return (get<1>(a, i) & get<1>(b, i)) != 0; });
+}
+inline __mmask64 _mm512_testn_epi8_mask(__m512i a, __m512i b) {
+    using namespace emulated_avx512;
+    return mask<1>([&](int i) { return (get<1>(a, i) & get<1>(b, i)) == 0; });
+}
+
+// Bit manipulation (POPCNT, LZCNT, BMI2).
+inline long long _mm_popcnt_u64(unsigned long long x) {
+    return __builtin_popcountll(x);
+}
+inline unsigned long long _lzcnt_u64(unsigned long long x) {
+    return x == 0 ? 64 : static_cast<unsigned long long>(__builtin_clzll(x));
+}
+// x with the bits from n up cleared (n from the low 8 bits; 64 or more keeps all).
+inline unsigned long long _bzhi_u64(unsigned long long x, unsigned n) {
+    n &= 0xff;
+    return n >= 64 ? x : x & ((1ull << n) - 1);
+}
+// The bits of x where mask is set, gathered to the bottom.
+inline unsigned long long _pext_u64(unsigned long long x, unsigned long long mask) {
+    unsigned long long r = 0;
+    int to = 0;
+    for (int i = 0; i < 64; ++i)
+        if (mask >> i & 1) r |= (x >> i & 1) << to++;
+    return r;
+}
+// The low bits of x spread to where mask is set.
+inline unsigned _pdep_u32(unsigned x, unsigned mask) {
+    unsigned r = 0;
+    int from = 0;
+    for (int i = 0; i < 32; ++i)
+        if (mask >> i & 1) r |= (x >> from++ & 1) << i;
+    return r;
+}
