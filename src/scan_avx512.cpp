@@ -427,7 +427,7 @@ handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char
             case width::up_to_16:
                 fold_list<slots::sixteen>(acc, sums, cur.digit_values, n, k);
                 break;
-            case width::up_to_20: // to the byte loop, as longer ones
+            case width::up_to_20: // to the other kernel, as longer ones
             case width::longer:
                 return {p, p + take};
             }

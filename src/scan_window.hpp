@@ -7,8 +7,9 @@
 // starts after the last white space of this one, or at its last sign (either
 // ends the number before it). Anything else in a window (a byte that ends
 // the reading, a sign without a digit after it, a number of more than 20
-// digits) goes to the word loop that takes one number at a time
-// (scan_words), exact for any input.
+// digits unless the kernel takes those: Kernel::kAnyLength) goes to the
+// word loop that takes one number at a time (scan_words), exact for any
+// input.
 //
 // A kernel's fold_numbers may read kReadBefore bytes before the window.
 // A kernel with a fold_steady of its own is handed the windows after two
@@ -93,6 +94,31 @@ inline std::uint32_t stored_value(std::uint64_t low, const unsigned char* last, 
     return any_negative && negative ? 0 - value : value;
 }
 
+// Folds a window's numbers one at a time, whatever their length: for
+// windows that hold one of more than 20 digits. Such a number, when its
+// first digit is not 0, passes 2^64 - 1 (which has 20 digits), and the
+// conversion stores 2^32 - 1, after a '-' too; any other number is read
+// digit by digit.
+inline void fold_any_length(adler_sums& into, const unsigned char* p, std::uint64_t starts,
+                            std::uint64_t ends, std::uint64_t negative) {
+    adler_sums sums = into;
+    count_values(sums, static_cast<std::uint32_t>(__builtin_popcountll(ends)));
+    while (ends != 0) {
+        const int first = __builtin_ctzll(starts), last = __builtin_ctzll(ends);
+        starts &= starts - 1;
+        ends &= ends - 1;
+        std::uint32_t value = UINT32_MAX;
+        if (last - first < 20 || p[first] == '0') {
+            token t{0, phase::digits, (negative >> first & 1) != 0, false};
+            for (int i = first; i <= last; ++i)
+                push_digit(t, p[i] - '0');
+            value = token_value(t);
+        }
+        add_counted(sums, value);
+    }
+    into = sums;
+}
+
 // Whether the window at p is 64 '0' bytes.
 inline bool all_zero_digits(const unsigned char* p) {
     std::uint64_t other = 0;
@@ -169,7 +195,8 @@ const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
             const std::uint64_t negative = starts & m.minus << 1;
             const width w = longest_run(d);
             to = p + take;
-            if (w != width::longer && (m.signs & in & ~(d >> 1)) == 0) [[likely]] {
+            const bool takes_width = w != width::longer || Kernel::kAnyLength;
+            if (takes_width && (m.signs & in & ~(d >> 1)) == 0) [[likely]] {
                 if (ends != 0) {
                     alignas(32) unsigned char copy[kReadBefore + kWindow];
                     const unsigned char* at = p;
@@ -188,7 +215,7 @@ const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
                     // a loop that looks for signs takes them.)
                     const bool any_sign = (m.signs & in) != 0;
                     const int shape = static_cast<int>(w) * 2 + any_sign;
-                    if (shape == last_shape && p - begin >= kReadBefore)
+                    if (shape == last_shape && w != width::longer && p - begin >= kReadBefore)
                         p = Kernel::fold_steady(sums, p, end, w, any_sign, next, next_known);
                     last_shape = shape;
                 }

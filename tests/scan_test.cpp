@@ -151,6 +151,11 @@ const scan_case kCases[] = {
      repeat_values({3944680146u}, 8) + std::vector<std::uint32_t>{4294967295u} +
          repeat_values({3944680146u}, 4),
      ""},
+    {"windows_of_numbers_longer_than_20_digits",
+     repeat("000000000000000000000123456 -0000000000000000000000042 -100000000000000000000 "
+            "099999999999999999999 7 ",
+            4),
+     repeat_values({123456, 4294967254u, 4294967295u, 4294967295u, 7}, 4), ""},
     {"windows_of_signed_4_then_signed_10_digits",
      repeat("-12 +34 ", 16) + repeat("-1234567890 ", 12),
      repeat_values({4294967284u, 34}, 16) + repeat_values({3060399406u}, 12), ""},
