@@ -95,10 +95,10 @@ inline std::uint32_t stored_value(std::uint64_t low, const unsigned char* last, 
 }
 
 // Folds a window's numbers one at a time, whatever their length: for
-// windows that hold one of more than 20 digits. Such a number, when its
-// first digit is not 0, passes 2^64 - 1 (which has 20 digits), and the
-// conversion stores 2^32 - 1, after a '-' too; any other number is read
-// digit by digit.
+// windows that hold one of more than 20 digits. Leading zeros are skipped
+// (whole words of them first); a number with more than 20 digits after
+// them passes 2^64 - 1 (which has 20), and the conversion stores 2^32 - 1,
+// after a '-' too; the digits of any other are read one by one.
 inline void fold_any_length(adler_sums& into, const unsigned char* p, std::uint64_t starts,
                             std::uint64_t ends, std::uint64_t negative) {
     adler_sums sums = into;
@@ -107,10 +107,15 @@ inline void fold_any_length(adler_sums& into, const unsigned char* p, std::uint6
         const int first = __builtin_ctzll(starts), last = __builtin_ctzll(ends);
         starts &= starts - 1;
         ends &= ends - 1;
+        int i = first; // the first digit that is not a leading zero, or the last
+        while (last - i >= 8 && load_word(p + i) == kZeroChars)
+            i += 8;
+        while (i < last && p[i] == '0')
+            ++i;
         std::uint32_t value = UINT32_MAX;
-        if (last - first < 20 || p[first] == '0') {
+        if (last - i < 20) {
             token t{0, phase::digits, (negative >> first & 1) != 0, false};
-            for (int i = first; i <= last; ++i)
+            for (; i <= last; ++i)
                 push_digit(t, p[i] - '0');
             value = token_value(t);
         }
