@@ -443,7 +443,7 @@ const unsigned char* scan_avx512(scan_state& st, const unsigned char* p, const u
     std::ptrdiff_t stretch = kTakeOverMin;
     for (;;) {
         if (st.tok.at != phase::between)
-            if (const unsigned char* stop = finish_number<avx512>(st, p, end)) return stop;
+            if (const unsigned char* stop = finish_number<avx512, true>(st, p, end)) return stop;
         const handover h = run_windows(acc, st.sums, p, end);
         avx512::flush(acc, st.sums);
         if (h.to == h.from) // too near the end for another window

@@ -152,6 +152,14 @@ const unsigned char* finish_number(scan_state& st, const unsigned char*& p,
             }
         }
         const unsigned char* to = p + std::min<std::ptrdiff_t>(end - p, kWindow);
+        // Only through the byte after the digits, where the number ends: the
+        // rest goes back to the windows. (Numbers joined by signs, fed a
+        // window at a time, could end every window inside a number, and
+        // never go back.)
+        const unsigned char* q = p;
+        while (q != to && is_digit(*q))
+            ++q;
+        if (q != to) to = q + 1;
         if (const unsigned char* stop = scan_words(st, p, to); stop != to) return stop;
         p = to;
         if (signs_in_windows && st.tok.at == phase::sign) {

@@ -134,6 +134,8 @@ const scan_case kCases[] = {
      repeat_values({4294967295u, 4294967295u, 1, 1569325055u, 350287150u}, 4), ""},
     {"windows_joined_by_signs", "12" + repeat("+5-7+1234-12", 12) + " ",
      std::vector<std::uint32_t>{12} + repeat_values({5, 4294967289u, 1234, 4294967284u}, 12), ""},
+    {"windows_of_one_digit_joined_by_signs", "1" + repeat("+5-7", 40) + " ",
+     std::vector<std::uint32_t>{1} + repeat_values({5, 4294967289u}, 40), ""},
     {"windows_joined_then_two_signs", "12" + repeat("+5-12", 12) + "--7 8",
      std::vector<std::uint32_t>{12} + repeat_values({5, 4294967284u}, 12), "-7 8"},
     // runs of windows of one shape, then of another: each run's own loop
