@@ -184,12 +184,15 @@ struct swar {
 
     // Windows of one shape, from the second of them: those of short unsigned
     // numbers in a loop of their own; of long or signed ones, a stretch one
-    // number at a time, which stops between numbers.
+    // number at a time, which stops between numbers; short signed ones stay
+    // window by window (measured faster: there are many numbers to a
+    // window, and the stretch's steps are made for longer ones).
     static const unsigned char* fold_steady(adler_sums& sums, const unsigned char* p,
                                             const unsigned char* end, width w, bool any_sign,
                                             window_masks& next, bool& known) {
         known = false;
-        if (!any_sign && w == width::up_to_4) return steady_short<false>(sums, p, end, next, known);
+        if (w == width::up_to_4)
+            return any_sign ? p : steady_short<false>(sums, p, end, next, known);
         if (!any_sign && w == width::up_to_8) return steady_short<true>(sums, p, end, next, known);
         return fold_stretch(sums, p, p + std::min(end - p, kStretch), any_sign);
     }
