@@ -74,6 +74,21 @@ inline void count_values(adler_sums& a, std::uint32_t n) {
     a.pending += n;
 }
 
+// 2^32 modulo kModulus: 65536 leaves 15, and 15 * 15 = 225.
+inline constexpr std::int64_t kWrapRemainder = 225;
+
+// One step as defined, with s1 kept reduced (0 to kModulus - 1), for a value
+// m below kModulus or, negated, 2^32 - m: exact without a division. The
+// negated value wraps s1 to s1 - m when s1 >= m, and otherwise leaves
+// s1 + 2^32 - m, that is s1 - m + 225 modulo kModulus.
+inline std::int64_t step_reduced(std::int64_t s1, std::int64_t m, bool negated) {
+    constexpr std::int64_t modulus = kModulus;
+    std::int64_t t = s1 + (negated ? -m : m);
+    t += t < 0 ? modulus + kWrapRemainder : 0;
+    t -= t >= modulus ? modulus : 0;
+    return t;
+}
+
 inline void fold(adler_sums& a, std::uint32_t v) {
     add_counted(a, v);
     if (++a.pending >= kFoldBlock) [[unlikely]]

@@ -315,13 +315,9 @@ inline void short_values(const unsigned char* p, std::uint16_t (&value)[kWindow]
     }
 }
 
-// 2^32 modulo kModulus: 65536 leaves 15, and 15 * 15 = 225.
-inline constexpr std::int64_t kWrapRemainder = 225;
-
 // Folds a window of numbers of up to 4 digits, some after a '-', keeping s1
-// reduced: then the step is exact without a division. A value m adds m; a
-// negated one is 2^32 - m, which wraps s1 to s1 - m when s1 >= m, and
-// otherwise leaves s1 + 2^32 - m, that is s1 - m + 225 modulo kModulus.
+// reduced: then each step, negated values included, is exact without a
+// division (step_reduced).
 inline void fold_short_signed(adler_sums& into, const unsigned char* p, std::uint64_t starts,
                               std::uint64_t ends, std::uint64_t negative) {
     alignas(32) std::uint16_t value[kWindow];
@@ -332,14 +328,9 @@ inline void fold_short_signed(adler_sums& into, const unsigned char* p, std::uin
     adler_sums sums = into;
     count_values(sums, static_cast<std::uint32_t>(__builtin_popcountll(ends)));
     std::int64_t s1 = static_cast<std::int64_t>(sums.s1 % kModulus);
-    constexpr std::int64_t m = kModulus;
     while (ends != 0) {
         const int last = __builtin_ctzll(ends);
-        const std::int64_t v = value[last];
-        std::int64_t t = s1 + (negative_ends >> last & 1 ? -v : v);
-        t += t < 0 ? m + kWrapRemainder : 0;
-        t -= t >= m ? m : 0;
-        s1 = t;
+        s1 = step_reduced(s1, value[last], (negative_ends >> last & 1) != 0);
         sums.s2 += static_cast<std::uint64_t>(s1);
         ends &= ends - 1;
     }

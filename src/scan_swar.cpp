@@ -86,11 +86,35 @@ inline void fold_short(adler_sums& into, const unsigned char* p, std::uint64_t d
     into = sums;
 }
 
+// Folds a window of numbers of up to 4 digits, some after a '-', keeping s1
+// reduced: then each step, negated values included, is exact without a
+// division (step_reduced), where the general step takes two for a small
+// negated value.
+inline void fold_short_signed(adler_sums& into, const unsigned char* p, std::uint64_t starts,
+                              std::uint64_t ends, std::uint64_t negative) {
+    adler_sums sums = into;
+    count_values(sums, kMostNumbers);
+    std::int64_t s1 = static_cast<std::int64_t>(sums.s1 % kModulus);
+    while (ends != 0) {
+        const int first = __builtin_ctzll(starts), last = __builtin_ctzll(ends);
+        starts &= starts - 1;
+        ends &= ends - 1;
+        const std::uint64_t low = load_word(p + last - 7) ^ kZeroChars;
+        const std::int64_t m =
+            static_cast<std::int64_t>(swar_4((low & kTopBytes[last - first + 1]) >> 32));
+        s1 = step_reduced(s1, m, (negative >> first & 1) != 0);
+        sums.s2 += static_cast<std::uint64_t>(s1);
+    }
+    sums.s1 = static_cast<std::uint64_t>(s1);
+    into = sums;
+}
+
 // Folds a window's numbers (starts and ends as the driver gives them), all
 // of width w or less; any_negative when some follow a '-'.
 template <width w, bool any_negative>
 inline void fold_window(adler_sums& into, const unsigned char* p, std::uint64_t starts,
                         std::uint64_t ends, std::uint64_t negative) {
+    static_assert(w != width::up_to_4); // fold_short and fold_short_signed take those
     adler_sums sums = into;
     // Counted as the most numbers a window holds (a count of the ends' bits
     // costs a call where the CPU has no instruction for it).
@@ -104,9 +128,7 @@ inline void fold_window(adler_sums& into, const unsigned char* p, std::uint64_t 
         // The 8 bytes that end at the last digit, as digit values.
         const std::uint64_t low = load_word(at - 7) ^ kZeroChars;
         std::uint64_t v;
-        if constexpr (w == width::up_to_4) { // (signed: unsigned ones are folded in pairs)
-            v = swar_4((low & kTopBytes[n]) >> 32);
-        } else if constexpr (w == width::up_to_8) {
+        if constexpr (w == width::up_to_8) {
             v = swar_8(low & kTopBytes[n]);
         } else {
             const int n_low = n < 8 ? n : 8;
@@ -208,12 +230,16 @@ struct swar {
     static void fold_width(adler_sums& sums, const unsigned char* p, std::uint64_t starts,
                            std::uint64_t ends, std::uint64_t negative) {
         // ((ends << 1) - starts: the digits from each start to its end)
-        if (negative != 0)
+        if constexpr (w == width::up_to_4) {
+            if (negative != 0)
+                fold_short_signed(sums, p, starts, ends, negative);
+            else
+                fold_short(sums, p, (ends << 1) - starts, ends);
+        } else if (negative != 0) {
             fold_window<w, true>(sums, p, starts, ends, negative);
-        else if constexpr (w == width::up_to_4)
-            fold_short(sums, p, (ends << 1) - starts, ends);
-        else
+        } else {
             fold_window<w, false>(sums, p, starts, ends, 0);
+        }
     }
 
     static void fold_numbers(pending&, adler_sums& sums, const unsigned char* p,
