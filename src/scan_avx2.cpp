@@ -437,9 +437,6 @@ struct avx2 {
     struct pending {};
     static void flush(pending&, adler_sums&) {}
 
-    // Windows with numbers of more than 20 digits too (fold_any_length).
-    static constexpr bool kAnyLength = true;
-
     // The ways a window's numbers are folded. (signed_slots: some numbers
     // after a sign, of up to 16 digits or of up to 20, as one kind: text that
     // mixes them tends to hold both. A run of windows of up to 16 digits
@@ -601,9 +598,7 @@ struct avx2 {
                                                std::uint64_t negative, width w) {
         // kind_of's choice, as tests in a row: on this path, taken window by
         // window, cheaper than a jump on the kind.
-        if (w == width::longer)
-            fold_any_length(into, p, starts, ends, negative);
-        else if (negative == 0 && w == width::up_to_4)
+        if (negative == 0 && w == width::up_to_4)
             fold_as<fold_kind::linear_4>(into, p, starts, ends, 0, false);
         else if (negative == 0 && w == width::up_to_8)
             fold_as<fold_kind::linear_8>(into, p, starts, ends, 0, false);

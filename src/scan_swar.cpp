@@ -223,9 +223,6 @@ struct swar {
     struct pending {};
     static void flush(pending&, adler_sums&) {}
 
-    // Windows with numbers of more than 20 digits too (fold_any_length).
-    static constexpr bool kAnyLength = true;
-
     template <width w>
     static void fold_width(adler_sums& sums, const unsigned char* p, std::uint64_t starts,
                            std::uint64_t ends, std::uint64_t negative) {
@@ -254,10 +251,8 @@ struct swar {
             return fold_width<width::up_to_10>(sums, p, starts, ends, negative);
         case width::up_to_16:
             return fold_width<width::up_to_16>(sums, p, starts, ends, negative);
-        case width::up_to_20:
+        default: // up to 20 (the driver folds longer ones)
             return fold_width<width::up_to_20>(sums, p, starts, ends, negative);
-        case width::longer:
-            return fold_any_length(sums, p, starts, ends, negative);
         }
     }
 };

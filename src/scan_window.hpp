@@ -3,13 +3,12 @@
 //
 // A window of 64 bytes is classified into bit masks (bit i for byte i). When
 // it holds only digits, signs and white space, the numbers that end inside it
-// are converted and folded by the kernel's own code, and the next window
-// starts after the last white space of this one, or at its last sign (either
-// ends the number before it). Anything else in a window (a byte that ends
-// the reading, a sign without a digit after it, a number of more than 20
-// digits unless the kernel takes those: Kernel::kAnyLength) goes to the
-// word loop that takes one number at a time (scan_words), exact for any
-// input.
+// are converted and folded by the kernel's own code (or, where one has more
+// than 20 digits, by fold_any_length), and the next window starts after the
+// last white space of this one, or at its last sign (either ends the number
+// before it). Anything else in a window (a byte that ends the reading, a
+// sign without a digit after it) goes to the word loop that takes one
+// number at a time (scan_words), exact for any input.
 //
 // A kernel's fold_numbers may read kReadBefore bytes before the window.
 // A kernel with a fold_steady of its own is handed the windows after two
@@ -208,9 +207,11 @@ const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
             const std::uint64_t negative = starts & m.minus << 1;
             const width w = longest_run(d);
             to = p + take;
-            const bool takes_width = w != width::longer || Kernel::kAnyLength;
-            if (takes_width && (m.signs & in & ~(d >> 1)) == 0) [[likely]] {
-                if (ends != 0) {
+            if ((m.signs & in & ~(d >> 1)) == 0) [[likely]] {
+                if (w == width::longer) {
+                    Kernel::flush(acc, sums); // (the kernel's sums come first)
+                    fold_any_length(sums, p, starts, ends, negative);
+                } else if (ends != 0) {
                     alignas(32) unsigned char copy[kReadBefore + kWindow];
                     const unsigned char* at = p;
                     if (p - begin < kReadBefore) { // nothing readable before it
@@ -234,7 +235,7 @@ const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
                 }
                 continue;
             }
-            // A long number, or a sign with no digit after it.
+            // A sign with no digit after it.
         }
         // Otherwise a byte that ends the reading, or nothing to end a number.
         Kernel::flush(acc, sums);
