@@ -1,16 +1,19 @@
 // The AVX-512 kernel (BW, VBMI and VBMI2): one register holds a window.
 //
-// Each window of 64 bytes is cut after its last white space, and the next
-// one starts there, so that no number runs from one window into the next.
+// Each window of 64 bytes is cut after its last white space or before its
+// last sign (either ends the number before it), and the next one starts
+// there, so that no number runs from one window into the next.
 // The numbers before the cut are converted side by side: where they end is
 // compressed into a list, each number's digits are gathered into a slot of
 // fixed width, right-aligned and zero-filled (what lies between the end of
 // the number before and its first digit is not a digit, and reads as zero),
 // and multiply-adds turn slots into values. A sign is taken in the window when a
 // digit follows it; a '-' negates the number's value modulo 2^32, as the
-// conversion does. A window this kernel does not take (no white space in
-// it, a number of more than 16 digits, a byte that ends the reading) and a
-// stretch of text after it go to the AVX2 kernel.
+// conversion does. Numbers of 17 to 20 digits take a third gather for the
+// digits above the last 16, and saturate exactly past 2^64 - 1. A window
+// this kernel does not take (nowhere to cut it, a number of more than 20
+// digits, a byte that ends the reading) and a stretch of text after it go
+// to the AVX2 kernel.
 #include <immintrin.h>
 
 #include <algorithm>
@@ -35,7 +38,7 @@ inline __m512i bytes(int b) {
 // passes through an empty asm that may change it, so that the compiler
 // keeps it in a register instead of building it again in every window.
 struct loop_constants {
-    __m512i below_64, space, zero_char, digit_bit, plain_bits, back_8;
+    __m512i below_64, space, zero_char, digit_bit, plain_bits, back_8, back_16;
     __m512i wrap_from; // 32-bit lanes
 };
 
@@ -53,6 +56,7 @@ inline loop_constants make_constants() {
             opaque(bytes(1)),
             opaque(bytes(3)),
             opaque(bytes(8)),
+            opaque(bytes(16)),
             opaque(_mm512_set1_epi32(static_cast<int>(kWrapThreshold)))};
 }
 
@@ -132,9 +136,13 @@ inline __m512i gather(const slot_positions& at, __m512i here) {
     return _mm512_maskz_permutexvar_epi8(_mm512_cmpgt_epi8_mask(at.pos, at.after), at.pos, here);
 }
 
-// The same for the 8 bytes before each 8-byte slot.
+// The same for the 8 bytes before each 8-byte slot, and for the 8 before those.
 inline __m512i gather_8_before(const slot_positions& at, __m512i here, const loop_constants& k) {
     return gather({_mm512_sub_epi8(at.pos, k.back_8), at.after}, here);
+}
+
+inline __m512i gather_16_before(const slot_positions& at, __m512i here, const loop_constants& k) {
+    return gather({_mm512_sub_epi8(at.pos, k.back_16), at.after}, here);
 }
 
 // Adjacent digits, then adjacent pairs: 32-bit lanes of 4-digit groups.
@@ -150,6 +158,7 @@ enum class slots {
     ten,        // 8-byte slots, and the 2 digits before them from a second gather
     ten_packed, // up to kPackedCount numbers in one gather (kPackedLayout)
     sixteen,    // 8-byte slots, and the 8 digits before them from a second gather
+    twenty,     // as sixteen, and the 4 digits before those from a third gather
 };
 
 // The two layouts of a register of values. Numbers of up to 4 digits: one in
@@ -244,16 +253,44 @@ inline __m512i convert_slots(__m512i here, const number_list& n, int first,
     return v;
 }
 
+// 10^16 modulo 2^32, the weight of the digits above the last 16 in a value
+// modulo 2^32.
+inline constexpr long long kTen16Low = static_cast<std::uint32_t>(kTen16);
+// With kHighAtLimit (1844) above the last 16 digits, the value passes
+// 2^64 - 1 when those are more than 2^64 - 1 - 1844 * 10^16.
+inline constexpr std::uint64_t kLowAtLimit = UINT64_MAX - kHighAtLimit * kTen16;
+
+// The values of numbers first, first + 1, ... of up to 20 digits, modulo
+// 2^32, in the sparse layout (the high halves not yet cleared), and in
+// `saturated` the lanes whose value passes 2^64 - 1.
+inline __m512i convert_twenty(__m512i here, const number_list& n, int first,
+                              const loop_constants& k, __mmask8& saturated) {
+    const __m512i low = convert_slots<slots::sixteen>(here, n, first, k); // the last 16 digits
+    // The 8 bytes before those: the 4 digits that may be there in the
+    // second 4-digit group, the first always zero.
+    const __m512i high = _mm512_srli_epi64(
+        groups_of_4(gather_16_before(positions_of<3>(n, first), here, k)), 32);
+    const __m512i limit = _mm512_set1_epi64(kHighAtLimit);
+    saturated = _mm512_cmpgt_epu64_mask(high, limit) |
+                _mm512_mask_cmpgt_epu64_mask(_mm512_cmpeq_epi64_mask(high, limit), low,
+                                             _mm512_set1_epi64(static_cast<long long>(kLowAtLimit)));
+    return _mm512_add_epi64(low, _mm512_mul_epu32(high, _mm512_set1_epi64(kTen16Low)));
+}
+
 // The values of numbers first, first + 1, ... modulo 2^32, negated after a
-// '-'; lanes past the list's count are zero.
+// '-'; lanes past the list's count are zero. A value past 2^64 - 1 is
+// stored as 2^32 - 1, after a '-' too.
 template <slots s>
 inline __m512i convert(__m512i here, const number_list& n, int first, const loop_constants& k) {
     __m512i v;
+    __mmask8 saturated = 0;
     if constexpr (s == slots::ten_packed)
         v = convert_packed(here, n); // first is 0: a single register
+    else if constexpr (s == slots::twenty)
+        v = convert_twenty(here, n, first, k, saturated);
     else
         v = convert_slots<s>(here, n, first, k);
-    if constexpr (s == slots::ten || s == slots::ten_packed || s == slots::sixteen)
+    if constexpr (s != slots::four && s != slots::eight)
         v = _mm512_and_si512(v, _mm512_set1_epi64(0xffffffff));
     const std::uint32_t negative = n.negative >> first;
     if (negative != 0) {
@@ -262,6 +299,8 @@ inline __m512i convert(__m512i here, const number_list& n, int first, const loop
                                     : static_cast<__mmask16>(_pdep_u32(negative, 0x5555));
         v = _mm512_mask_sub_epi32(v, lanes, _mm512_setzero_si512(), v);
     }
+    if constexpr (s == slots::twenty)
+        v = _mm512_mask_mov_epi64(v, saturated, _mm512_set1_epi64(0xffffffff));
     return v;
 }
 
@@ -363,8 +402,8 @@ inline window look(const unsigned char* p, const loop_constants& k) {
     return w;
 }
 
-// The kernel that takes the windows this one does not (no white space in
-// them, or a number of more than 16 digits): the AVX2 kernel, whose windows
+// The kernel that takes the windows this one does not (nowhere to cut them,
+// or a number of more than 20 digits): the AVX2 kernel, whose windows
 // take every shape of text, is always there on a CPU with AVX-512; the word
 // loop when it is not built.
 #if ADLERSUM_HAVE_AVX2
@@ -381,7 +420,8 @@ inline constexpr std::ptrdiff_t kTakeOverMin = 4 * kWindow;
 inline constexpr std::ptrdiff_t kTakeOverMax = 256 * kWindow;
 static_assert(kTakeOverMin >= kWindow); // a stretch holds the window that stopped this kernel
 
-// Converts windows from p, which follows white space or starts the scan.
+// Converts windows from p, which follows white space, is at a sign that
+// begins a number, or starts the scan.
 handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char* p,
                      const unsigned char* end) {
     const loop_constants k = make_constants();
@@ -390,16 +430,18 @@ handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char
         if (end - p < kWindow) return {p, p};
         const window cur = look(p, k);
         // The cut: after the last white space (a byte below it that stops
-        // the reading is found below, among the others). The next window
-        // waits on it, the price of never carrying a number.
-        if (cur.low == 0) return {p, p + kWindow}; // a long number or a stray byte
-        const unsigned take = kWindow - static_cast<unsigned>(_lzcnt_u64(cur.low));
+        // the reading is found below, among the others) or before the last
+        // sign, which begins the next window. The next window waits on it,
+        // the price of never carrying a number.
+        const std::uint64_t cut_after = cur.low | cur.signs >> 1;
+        if (cut_after == 0) return {p, p + kWindow}; // a long number or a stray byte
+        const unsigned take = kWindow - static_cast<unsigned>(_lzcnt_u64(cut_after));
         const std::uint64_t d = _bzhi_u64(cur.digits, take);
         const std::uint64_t ends = d & ~(d >> 1);
         const std::uint64_t starts = d & ~(d << 1);
         std::uint64_t negative_starts = 0;
         if (_bzhi_u64(cur.others | cur.signs, take) != 0) [[unlikely]] {
-            // Each sign must have a digit right after it.
+            // Each sign before the cut must have a digit right after it.
             const std::uint64_t bad = cur.others | (cur.signs & ~(d >> 1));
             if (_bzhi_u64(bad, take) != 0) return {p, p + take};
             negative_starts = starts & cur.minus << 1;
@@ -427,8 +469,10 @@ handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char
             case width::up_to_16:
                 fold_list<slots::sixteen>(acc, sums, cur.digit_values, n, k);
                 break;
-            case width::up_to_20: // to the other kernel, as longer ones
-            case width::longer:
+            case width::up_to_20:
+                fold_list<slots::twenty>(acc, sums, cur.digit_values, n, k);
+                break;
+            case width::longer: // to the other kernel
                 return {p, p + take};
             }
         }

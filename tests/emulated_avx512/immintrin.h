@@ -141,6 +141,10 @@ inline __m512i _mm512_maskz_add_epi64(__mmask8 k, __m512i a, __m512i b) {
     using namespace emulated_avx512;
     return make<8>([&](int i) { return bit(k, i) ? get<8>(a, i) + get<8>(b, i) : 0; });
 }
+inline __m512i _mm512_mask_mov_epi64(__m512i src, __mmask8 k, __m512i a) {
+    using namespace emulated_avx512;
+    return make<8>([&](int i) { return bit(k, i) ? get<8>(a, i) : get<8>(src, i); });
+}
 // The low 32 bits of each 64-bit lane, multiplied into 64.
 inline __m512i _mm512_mul_epu32(__m512i a, __m512i b) {
     using namespace emulated_avx512;
@@ -238,6 +242,18 @@ inline __mmask64 _mm512_cmple_epu8_mask(__m512i a, __m512i b) {
 inline __mmask16 _mm512_cmpge_epu32_mask(__m512i a, __m512i b) {
     using namespace emulated_avx512;
     return static_cast<__mmask16>(mask<4>([&](int i) { return get<4>(a, i) >= get<4>(b, i); }));
+}
+inline __mmask8 _mm512_cmpeq_epi64_mask(__m512i a, __m512i b) {
+    using namespace emulated_avx512;
+    return static_cast<__mmask8>(mask<8>([&](int i) { return get<8>(a, i) == get<8>(b, i); }));
+}
+inline __mmask8 _mm512_mask_cmpgt_epu64_mask(__mmask8 k, __m512i a, __m512i b) {
+    using namespace emulated_avx512;
+    return static_cast<__mmask8>(
+        mask<8>([&](int i) { return bit(k, i) && get<8>(a, i) > get<8>(b, i); }));
+}
+inline __mmask8 _mm512_cmpgt_epu64_mask(__m512i a, __m512i b) {
+    return _mm512_mask_cmpgt_epu64_mask(0xff, a, b);
 }
 inline __mmask64 _mm512_test_epi8_mask(__m512i a, __m512i b) {
     using namespace emulated_avx512;
