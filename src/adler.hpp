@@ -89,6 +89,15 @@ inline std::int64_t step_reduced(std::int64_t s1, std::int64_t m, bool negated) 
     return t;
 }
 
+// The same for any value v: from the wrap threshold up, v is 2^32 - m with
+// m at most kModulus - 1; below it, only a v of kModulus or more needs a
+// division.
+inline std::int64_t step_reduced_any(std::int64_t s1, std::uint32_t v) {
+    if (v >= kWrapThreshold) return step_reduced(s1, 0u - v, true);
+    if (v < kModulus) return step_reduced(s1, v, false);
+    return (s1 + v) % kModulus;
+}
+
 inline void fold(adler_sums& a, std::uint32_t v) {
     add_counted(a, v);
     if (++a.pending >= kFoldBlock) [[unlikely]]

@@ -342,15 +342,25 @@ void fold_list(avx512::pending& acc, adler_sums& sums, __m512i here, const numbe
     for (int first = 0; first < n.count; first += per_register) {
         const __m512i v = convert<s>(here, n, first, k);
         if (may_wrap<s>(v, n.negative, k)) [[unlikely]] {
-            // Such a value needs the true s1 before it: the rest one at a time.
+            // Such a value needs the true s1 before it: the rest one at a
+            // time, with s1 kept reduced, so that a value from the wrap
+            // threshold up (as a small one after a '-' gives) takes no
+            // division.
             acc.count += static_cast<std::uint32_t>(first);
             avx512::flush(acc, sums);
-            for (; first < n.count; first += per_register) {
+            count_values(sums, static_cast<std::uint32_t>(n.count - first));
+            std::int64_t s1 = static_cast<std::int64_t>(sums.s1 % kModulus);
+            for (__m512i values = v;; values = convert<s>(here, n, first, k)) {
                 alignas(64) std::uint32_t lane[16];
-                _mm512_store_si512(lane, convert<s>(here, n, first, k));
-                for (int i = 0; i < per_register && first + i < n.count; ++i)
-                    fold(sums, lane[s == slots::four ? i : 2 * i]);
+                _mm512_store_si512(lane, values);
+                for (int i = 0; i < per_register && first + i < n.count; ++i) {
+                    s1 = step_reduced_any(s1, lane[s == slots::four ? i : 2 * i]);
+                    sums.s2 += static_cast<std::uint64_t>(s1);
+                }
+                first += per_register;
+                if (first >= n.count) break;
             }
+            sums.s1 = static_cast<std::uint64_t>(s1);
             return;
         }
         accumulate<s>(acc, v, acc.count + static_cast<std::uint32_t>(first));
