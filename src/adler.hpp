@@ -78,24 +78,32 @@ inline void count_values(adler_sums& a, std::uint32_t n) {
 inline constexpr std::int64_t kWrapRemainder = 225;
 
 // One step as defined, with s1 kept reduced (0 to kModulus - 1), for a value
-// m below kModulus or, negated, 2^32 - m: exact without a division. The
-// negated value wraps s1 to s1 - m when s1 >= m, and otherwise leaves
-// s1 + 2^32 - m, that is s1 - m + 225 modulo kModulus.
-inline std::int64_t step_reduced(std::int64_t s1, std::int64_t m, bool negated) {
+// that adds d to s1, -kModulus < d < kModulus, where a negative d is the
+// value 2^32 + d: exact without a division. That value wraps s1 to s1 + d
+// when s1 >= -d, and otherwise leaves s1 + 2^32 + d, that is s1 + d + 225
+// modulo kModulus.
+inline std::int64_t step_reduced_by(std::int64_t s1, std::int64_t d) {
     constexpr std::int64_t modulus = kModulus;
-    std::int64_t t = s1 + (negated ? -m : m);
+    std::int64_t t = s1 + d;
     t += t < 0 ? modulus + kWrapRemainder : 0;
     t -= t >= modulus ? modulus : 0;
     return t;
 }
 
+// The same for a value m below kModulus or, negated, 2^32 - m.
+inline std::int64_t step_reduced(std::int64_t s1, std::int64_t m, bool negated) {
+    return step_reduced_by(s1, negated ? -m : m);
+}
+
 // The same for any value v: from the wrap threshold up, v is 2^32 - m with
-// m at most kModulus - 1; below it, only a v of kModulus or more needs a
-// division.
+// m at most kModulus - 1; below it, s1 + v does not wrap, and v counts as
+// v modulo kModulus. No branch on the value (text with signs mixes both
+// kinds at random), and the division is off s1's chain of steps.
 inline std::int64_t step_reduced_any(std::int64_t s1, std::uint32_t v) {
-    if (v >= kWrapThreshold) return step_reduced(s1, 0u - v, true);
-    if (v < kModulus) return step_reduced(s1, v, false);
-    return (s1 + v) % kModulus;
+    const std::int64_t wraps = -static_cast<std::int64_t>(v >= kWrapThreshold); // all ones or 0
+    const std::int64_t below = v % kModulus;
+    const std::int64_t negated = static_cast<std::int64_t>(v) - (std::int64_t{1} << 32);
+    return step_reduced_by(s1, (below & ~wraps) | (negated & wraps));
 }
 
 inline void fold(adler_sums& a, std::uint32_t v) {

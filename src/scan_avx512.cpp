@@ -350,17 +350,19 @@ void fold_list(avx512::pending& acc, adler_sums& sums, __m512i here, const numbe
             avx512::flush(acc, sums);
             count_values(sums, static_cast<std::uint32_t>(n.count - first));
             std::int64_t s1 = static_cast<std::int64_t>(sums.s1 % kModulus);
+            std::uint64_t s2 = sums.s2;
             for (__m512i values = v;; values = convert<s>(here, n, first, k)) {
                 alignas(64) std::uint32_t lane[16];
                 _mm512_store_si512(lane, values);
                 for (int i = 0; i < per_register && first + i < n.count; ++i) {
                     s1 = step_reduced_any(s1, lane[s == slots::four ? i : 2 * i]);
-                    sums.s2 += static_cast<std::uint64_t>(s1);
+                    s2 += static_cast<std::uint64_t>(s1);
                 }
                 first += per_register;
                 if (first >= n.count) break;
             }
             sums.s1 = static_cast<std::uint64_t>(s1);
+            sums.s2 = s2;
             return;
         }
         accumulate<s>(acc, v, acc.count + static_cast<std::uint32_t>(first));
