@@ -98,10 +98,12 @@ inline std::int64_t step_reduced(std::int64_t s1, std::int64_t m, bool negated) 
 // The same for any value v: from the wrap threshold up, v is 2^32 - m with
 // m at most kModulus - 1; below it, s1 + v does not wrap, and v counts as
 // v modulo kModulus. No branch on the value (text with signs mixes both
-// kinds at random), and the division is off s1's chain of steps.
+// kinds at random), and the division is off s1's chain of steps; none
+// with small, where every v below the threshold is below kModulus.
+template <bool small = false>
 inline std::int64_t step_reduced_any(std::int64_t s1, std::uint32_t v) {
     const std::int64_t wraps = -static_cast<std::int64_t>(v >= kWrapThreshold); // all ones or 0
-    const std::int64_t below = v % kModulus;
+    const std::int64_t below = small ? v : v % kModulus;
     const std::int64_t negated = static_cast<std::int64_t>(v) - (std::int64_t{1} << 32);
     return step_reduced_by(s1, (below & ~wraps) | (negated & wraps));
 }

@@ -50,14 +50,12 @@ inline __m512i opaque(__m512i v) {
 }
 
 inline loop_constants make_constants() {
-    return {opaque(bytes(64)),
-            opaque(bytes(' ')),
-            opaque(bytes('0')),
-            opaque(bytes(1)),
-            opaque(bytes(3)),
-            opaque(bytes(8)),
-            opaque(bytes(16)),
-            opaque(_mm512_set1_epi32(static_cast<int>(kWrapThreshold)))};
+    return {
+        opaque(bytes(64)),  opaque(bytes(' ')),
+        opaque(bytes('0')), opaque(bytes(1)),
+        opaque(bytes(3)),   opaque(bytes(8)),
+        opaque(bytes(16)),  opaque(_mm512_set1_epi32(static_cast<int>(kWrapThreshold))),
+    };
 }
 
 struct avx512 {
@@ -268,12 +266,13 @@ inline __m512i convert_twenty(__m512i here, const number_list& n, int first,
     const __m512i low = convert_slots<slots::sixteen>(here, n, first, k); // the last 16 digits
     // The 8 bytes before those: the 4 digits that may be there in the
     // second 4-digit group, the first always zero.
-    const __m512i high = _mm512_srli_epi64(
-        groups_of_4(gather_16_before(positions_of<3>(n, first), here, k)), 32);
+    const __m512i high =
+        _mm512_srli_epi64(groups_of_4(gather_16_before(positions_of<3>(n, first), here, k)), 32);
     const __m512i limit = _mm512_set1_epi64(kHighAtLimit);
-    saturated = _mm512_cmpgt_epu64_mask(high, limit) |
-                _mm512_mask_cmpgt_epu64_mask(_mm512_cmpeq_epi64_mask(high, limit), low,
-                                             _mm512_set1_epi64(static_cast<long long>(kLowAtLimit)));
+    saturated =
+        _mm512_cmpgt_epu64_mask(high, limit) |
+        _mm512_mask_cmpgt_epu64_mask(_mm512_cmpeq_epi64_mask(high, limit), low,
+                                     _mm512_set1_epi64(static_cast<long long>(kLowAtLimit)));
     return _mm512_add_epi64(low, _mm512_mul_epu32(high, _mm512_set1_epi64(kTen16Low)));
 }
 
@@ -355,7 +354,8 @@ void fold_list(avx512::pending& acc, adler_sums& sums, __m512i here, const numbe
                 alignas(64) std::uint32_t lane[16];
                 _mm512_store_si512(lane, values);
                 for (int i = 0; i < per_register && first + i < n.count; ++i) {
-                    s1 = step_reduced_any(s1, lane[s == slots::four ? i : 2 * i]);
+                    // (numbers of up to 4 digits are below kModulus)
+                    s1 = step_reduced_any<s == slots::four>(s1, lane[s == slots::four ? i : 2 * i]);
                     s2 += static_cast<std::uint64_t>(s1);
                 }
                 first += per_register;
