@@ -123,6 +123,48 @@ inline void fold_any_length(adler_sums& into, const unsigned char* p, std::uint6
     into = sums;
 }
 
+// Folds the number, maybe after a sign, that starts at p and fills the
+// window there (a run of 63 digits or more), when its digits end inside
+// the span: then returns the byte after them. Leading zeros are skipped a
+// word at a time and the end is found a window at a time; a number with
+// more than 20 digits after its leading zeros stores 2^32 - 1, and any
+// other is read digit by digit. Returns nullptr when the digits run to the
+// end of the span, having folded nothing. (Out of line: inlined, it made
+// the window loop slower on other text.)
+template <class Kernel>
+[[gnu::noinline]] const unsigned char* fold_long_number(adler_sums& sums, const unsigned char* p,
+                                                        const unsigned char* end) {
+    const bool negative = *p == '-';
+    const unsigned char* first = p + is_sign(*p); // the first digit that is not a leading zero
+    while (end - first >= 8 && load_word(first) == kZeroChars)
+        first += 8;
+    while (first != end && *first == '0')
+        ++first;
+    const unsigned char* after = first; // the byte after the last digit
+    for (;;) {
+        if (end - after < kWindow) {
+            while (after != end && is_digit(*after))
+                ++after;
+            if (after == end) return nullptr;
+            break;
+        }
+        if (const std::uint64_t others = ~Kernel::classify(after).digits; others != 0) {
+            after += __builtin_ctzll(others);
+            break;
+        }
+        after += kWindow;
+    }
+    std::uint32_t value = UINT32_MAX;
+    if (after - first <= 20) {
+        token t{0, phase::digits, negative, false};
+        for (const unsigned char* d = first; d != after; ++d)
+            push_digit(t, *d - '0');
+        value = token_value(t);
+    }
+    fold(sums, value);
+    return after;
+}
+
 // Whether the window at p is 64 '0' bytes.
 inline bool all_zero_digits(const unsigned char* p) {
     std::uint64_t other = 0;
@@ -237,8 +279,15 @@ const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
             }
             // A sign with no digit after it.
         }
-        // Otherwise a byte that ends the reading, or nothing to end a number.
+        // Otherwise a byte that ends the reading, or nothing to end a number:
+        // a long one, which is folded here when it ends in the span.
         Kernel::flush(acc, sums);
+        if ((m.digits | (m.signs & 1)) == ~std::uint64_t{0}) {
+            if (const unsigned char* after = fold_long_number<Kernel>(sums, p, end)) {
+                p = after;
+                continue;
+            }
+        }
         st.sums = sums;
         if (const unsigned char* stop = scan_words(st, p, to); stop != to) return stop;
         p = to;

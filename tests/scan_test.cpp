@@ -136,6 +136,13 @@ const scan_case kCases[] = {
                     97255424u},
                    4),
      ""},
+    {"numbers_longer_than_a_window",
+     "-" + zeros(80) + "4294967295 +" + std::string(100, '1') + " " + zeros(63) + "7\n" +
+         std::string(63, '9') + "+5 " + zeros(200) + "\t-" + zeros(50) + "18446744073709551616 " +
+         zeros(60) + "12345678901234567890 -" + zeros(70) + "12345678901234567890 " + zeros(60) +
+         "12345678901234567890123 ",
+     {1, 4294967295u, 7, 4294967295u, 5, 0, 4294967295u, 3944680146u, 350287150u, 4294967295u},
+     ""},
     {"windows_joined_by_signs", "12" + repeat("+5-7+1234-12", 12) + " ",
      std::vector<std::uint32_t>{12} + repeat_values({5, 4294967289u, 1234, 4294967284u}, 12), ""},
     {"windows_of_one_digit_joined_by_signs", "1" + repeat("+5-7", 40) + " ",
