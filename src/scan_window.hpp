@@ -126,11 +126,9 @@ inline void fold_any_length(adler_sums& into, const unsigned char* p, std::uint6
 // Folds the number, maybe after a sign, that starts at p and fills the
 // window there (a run of 63 digits or more), when its digits end inside
 // the span: then returns the byte after them. Leading zeros are skipped a
-// word at a time and the end is found a window at a time; a number with
-// more than 20 digits after its leading zeros stores 2^32 - 1, and any
-// other is read digit by digit. Returns nullptr when the digits run to the
-// end of the span, having folded nothing. (Out of line: inlined, it made
-// the window loop slower on other text.)
+// word at a time and the end is found a window at a time. Returns nullptr
+// when the digits run to the end of the span, having folded nothing. (Out
+// of line: inlined, it made the window loop slower on other text.)
 template <class Kernel>
 [[gnu::noinline]] const unsigned char* fold_long_number(adler_sums& sums, const unsigned char* p,
                                                         const unsigned char* end) {
@@ -140,7 +138,8 @@ template <class Kernel>
         first += 8;
     while (first != end && *first == '0')
         ++first;
-    const unsigned char* after = first; // the byte after the last digit
+    // the byte after the last digit, past the window at p
+    const unsigned char* after = std::max(first, p + kWindow);
     for (;;) {
         if (end - after < kWindow) {
             while (after != end && is_digit(*after))
@@ -154,14 +153,7 @@ template <class Kernel>
         }
         after += kWindow;
     }
-    std::uint32_t value = UINT32_MAX;
-    if (after - first <= 20) {
-        token t{0, phase::digits, negative, false};
-        for (const unsigned char* d = first; d != after; ++d)
-            push_digit(t, *d - '0');
-        value = token_value(t);
-    }
-    fold(sums, value);
+    fold(sums, long_number_value(first, after, negative));
     return after;
 }
 
@@ -284,7 +276,9 @@ const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
         Kernel::flush(acc, sums);
         if ((m.digits | (m.signs & 1)) == ~std::uint64_t{0}) {
             if (const unsigned char* after = fold_long_number<Kernel>(sums, p, end)) {
-                p = after;
+                // (White space after it would only begin a window of its own.)
+                for (p = after; p != end && is_space(*p);)
+                    ++p;
                 continue;
             }
         }

@@ -4,8 +4,9 @@
 // operations on the first of them, and its digits are converted eight at a
 // time, so that the only branches are on the shape of the text, not on its
 // digits. Numbers of up to 23 digits are converted exactly, saturating
-// past 2^64 - 1 as the conversion does; longer ones, and whatever meets
-// the end of a span, go to the byte loop. Numbers a few white-space bytes
+// past 2^64 - 1 as the conversion does; longer ones are read a word at a
+// time (fold_long_number), and whatever meets the end of a span goes to
+// the byte loop. Numbers a few white-space bytes
 // apart, or joined by signs, take a loop of their own (run_spaced) that
 // counts the white space and takes the sign without a branch, and looks
 // only for each number's end.
@@ -151,6 +152,36 @@ exit_at run_numbers(adler_sums& into, const unsigned char* p, const unsigned cha
     return out;
 }
 
+// Folds the number, maybe after a sign, that starts at p, when its digits
+// end before `end`: then returns the byte after them; otherwise nullptr,
+// having folded nothing. For numbers too long for a step: leading zeros are
+// skipped and the end found a word at a time.
+const unsigned char* fold_long_number(adler_sums& sums, const unsigned char* p,
+                                      const unsigned char* end) {
+    const bool negative = *p == '-';
+    const unsigned char* first = p + is_sign(*p); // the first digit that is not a leading zero
+    while (end - first >= 8 && load_word(first) == kZeroChars)
+        first += 8;
+    while (first != end && *first == '0')
+        ++first;
+    const unsigned char* after = first; // the byte after the last digit
+    for (;;) {
+        if (end - after < 8) {
+            while (after != end && is_digit(*after))
+                ++after;
+            if (after == end) return nullptr;
+            break;
+        }
+        if (const std::uint64_t others = non_digits(load_word(after) ^ kZeroChars); others != 0) {
+            after += bytes_before_flagged(others);
+            break;
+        }
+        after += 8;
+    }
+    fold(sums, long_number_value(first, after, negative));
+    return after;
+}
+
 // White space as a table, for a test of one byte in one load.
 inline constexpr auto kIsSpace = [] {
     std::array<bool, 256> t{};
@@ -276,7 +307,16 @@ const unsigned char* scan_words(scan_state& st, const unsigned char* p, const un
                     continue;
                 }
             }
+            // Only through the byte after the digits, where the number ends
+            // (fed whole chunks, numbers of more than a chunk could end every
+            // chunk inside the next one, and never go back).
             const unsigned char* to = p + std::min(end - p, kByteLoopChunk);
+            for (const unsigned char* q = p; q != to; ++q) {
+                if (!is_digit(*q)) {
+                    to = q + 1;
+                    break;
+                }
+            }
             const unsigned char* stop = scan_scalar(st, p, to);
             if (stop != to) return stop;
             p = to;
@@ -296,6 +336,13 @@ const unsigned char* scan_words(scan_state& st, const unsigned char* p, const un
         case outcome::stopped:  // it stops there, or takes the sign and stops after it
             return scan_scalar(st, p, end);
         case outcome::long_number:
+            // Where it ends in the span, folded at once; else the byte loop
+            // reads it to its end, above.
+            if (const unsigned char* after =
+                    fold_long_number(st.sums, e.negative ? p - 1 : p, end)) {
+                p = after;
+                break;
+            }
             st.tok = token{0, phase::digits, e.negative, false};
             break;
         }
