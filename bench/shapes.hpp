@@ -9,8 +9,8 @@
 
 namespace bench {
 
-inline constexpr const char* kShapes[] = {"od",     "u32", "signed", "u64",   "crlf",
-                                          "padded", "tsv", "joined", "mixed", "run"};
+inline constexpr const char* kShapes[] = {"od",  "u32",    "signed", "u64",  "crlf", "padded",
+                                          "tsv", "joined", "mixed",  "long", "run"};
 
 // Appends one piece of the shape; false for a shape it does not know.
 inline bool append_piece(const std::string& shape, std::mt19937_64& rng, std::string& out) {
@@ -62,6 +62,10 @@ inline bool append_piece(const std::string& shape, std::mt19937_64& rng, std::st
             break;
         }
         out += std::to_string(rng() >> (u32() % 64));
+    } else if (shape == "long") { // numbers of 21 to 200 digits, one a line
+        for (unsigned n = 21 + u32() % 180; n > 0; --n)
+            out += static_cast<char>('0' + u32() % 10);
+        out += '\n';
     } else if (shape == "run") { // one run of digits, as long as the input
         for (int i = 0; i < 64; ++i)
             out += static_cast<char>('1' + u32() % 9);
