@@ -7,13 +7,15 @@
 // compressed into a list, each number's digits are gathered into a slot of
 // fixed width, right-aligned and zero-filled (what lies between the end of
 // the number before and its first digit is not a digit, and reads as zero),
-// and multiply-adds turn slots into values. A sign is taken in the window when a
-// digit follows it; a '-' negates the number's value modulo 2^32, as the
-// conversion does. Numbers of 17 to 20 digits take a third gather for the
-// digits above the last 16, and saturate exactly past 2^64 - 1. A window
-// this kernel does not take (nowhere to cut it, a number of more than 20
-// digits, a byte that ends the reading) and a stretch of text after it go
-// to the AVX2 kernel.
+// and multiply-adds turn slots into values. A sign is taken in the window
+// when a digit follows it; a '-' negates the number's value modulo 2^32, as
+// the conversion does. Numbers of 17 to 20 digits take a third gather for
+// the digits above the last 16, and saturate exactly past 2^64 - 1; one
+// that fills a window is folded whole (fold_long_number), and a window with
+// a number of more than 20 digits one number at a time (fold_any_length). A
+// window this kernel does not take (a byte that ends the reading, a sign
+// without a digit after it, a number that runs on past the span) goes to
+// the AVX2 kernel.
 #include <immintrin.h>
 
 #include <algorithm>
@@ -414,8 +416,7 @@ inline window look(const unsigned char* p, const loop_constants& k) {
     return w;
 }
 
-// The kernel that takes the windows this one does not (nowhere to cut them,
-// or a number of more than 20 digits): the AVX2 kernel, whose windows
+// The kernel that takes the windows this one does not: the AVX2 kernel, whose windows
 // take every shape of text, is always there on a CPU with AVX-512; the word
 // loop when it is not built.
 #if ADLERSUM_HAVE_AVX2
@@ -423,14 +424,6 @@ inline constexpr scan_fn kTakeOver = scan_avx2;
 #else
 inline constexpr scan_fn kTakeOver = scan_words;
 #endif
-
-// Bytes the other kernel takes at a time before this one tries again: a
-// few windows (a long number now and then in text that this kernel takes),
-// doubled while this kernel stops again soon after it resumes, up to many
-// windows (text of another shape, whose handing over should cost little).
-inline constexpr std::ptrdiff_t kTakeOverMin = 4 * kWindow;
-inline constexpr std::ptrdiff_t kTakeOverMax = 256 * kWindow;
-static_assert(kTakeOverMin >= kWindow); // a stretch holds the window that stopped this kernel
 
 // Converts windows from p, which follows white space, is at a sign that
 // begins a number, or starts the scan.
@@ -446,7 +439,19 @@ handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char
         // sign, which begins the next window. The next window waits on it,
         // the price of never carrying a number.
         const std::uint64_t cut_after = cur.low | cur.signs >> 1;
-        if (cut_after == 0) return {p, p + kWindow}; // a long number or a stray byte
+        if (cut_after == 0) { // a long number or a stray byte
+            if ((cur.digits | (cur.signs & 1)) == ~std::uint64_t{0}) {
+                // A number that fills the window, folded here when it ends
+                // in the span.
+                avx512::flush(acc, sums);
+                if (const unsigned char* after = fold_long_number<avx512>(sums, p, end)) {
+                    for (p = after; p != end && is_space(*p);)
+                        ++p;
+                    continue;
+                }
+            }
+            return {p, p + kWindow};
+        }
         const unsigned take = kWindow - static_cast<unsigned>(_lzcnt_u64(cut_after));
         const std::uint64_t d = _bzhi_u64(cur.digits, take);
         const std::uint64_t ends = d & ~(d >> 1);
@@ -484,8 +489,10 @@ handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char
             case width::up_to_20:
                 fold_list<slots::twenty>(acc, sums, cur.digit_values, n, k);
                 break;
-            case width::longer: // to the other kernel
-                return {p, p + take};
+            case width::longer: // one at a time
+                avx512::flush(acc, sums);
+                fold_any_length(sums, p, starts, ends, negative_starts);
+                break;
             }
         }
         p += take;
@@ -496,7 +503,6 @@ handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char
 
 const unsigned char* scan_avx512(scan_state& st, const unsigned char* p, const unsigned char* end) {
     avx512::pending acc{};
-    std::ptrdiff_t stretch = kTakeOverMin;
     for (;;) {
         if (st.tok.at != phase::between)
             if (const unsigned char* stop = finish_number<avx512, true>(st, p, end)) return stop;
@@ -504,10 +510,10 @@ const unsigned char* scan_avx512(scan_state& st, const unsigned char* p, const u
         avx512::flush(acc, st.sums);
         if (h.to == h.from) // too near the end for another window
             return kTakeOver(st, h.from, end);
-        stretch = h.from - p < stretch ? std::min(2 * stretch, kTakeOverMax) : kTakeOverMin;
-        const unsigned char* to = h.from + std::min(end - h.from, stretch);
-        if (const unsigned char* stop = kTakeOver(st, h.from, to); stop != to) return stop;
-        p = to;
+        // The window that stopped this kernel: where the reading ends, or
+        // the start of a number that runs on to the end of the span.
+        if (const unsigned char* stop = kTakeOver(st, h.from, h.to); stop != h.to) return stop;
+        p = h.to;
     }
 }
 
