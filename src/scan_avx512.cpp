@@ -372,8 +372,8 @@ void fold_list(avx512::pending& acc, adler_sums& sums, __m512i here, const numbe
     acc.count += static_cast<std::uint32_t>(n.count);
 }
 
-// Where another kernel has to take over: from `from`, through at least `to`
-// (the same when the rest is too short for a window).
+// Where another kernel has to take over: from `from` through `to` (the
+// same when the rest is too short for a window: then to the end).
 struct handover {
     const unsigned char* from;
     const unsigned char* to;
@@ -416,9 +416,9 @@ inline window look(const unsigned char* p, const loop_constants& k) {
     return w;
 }
 
-// The kernel that takes the windows this one does not: the AVX2 kernel, whose windows
-// take every shape of text, is always there on a CPU with AVX-512; the word
-// loop when it is not built.
+// The kernel that takes the windows this one does not: the AVX2 kernel,
+// whose windows take every shape of text, is always there on a CPU with
+// AVX-512; the word loop when it is not built.
 #if ADLERSUM_HAVE_AVX2
 inline constexpr scan_fn kTakeOver = scan_avx2;
 #else
