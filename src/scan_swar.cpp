@@ -152,11 +152,13 @@ inline void fold_window(adler_sums& into, const unsigned char* p, std::uint64_t 
 struct swar {
     static window_masks classify(const unsigned char* p) {
         std::uint64_t non_digit = 0, neither = 0;
+        std::uint64_t neither_in[kWindow / 8]; // each word's bytes that are neither
         for (int k = 0; k < kWindow / 8; ++k) {
             const std::uint64_t x = load_word(p + 8 * k);
             const std::uint64_t nd = non_digits(x ^ kZeroChars);
             non_digit |= byte_bits(nd) << 8 * k;
-            neither |= nd & non_spaces(x);
+            neither_in[k] = nd & non_spaces(x);
+            neither |= neither_in[k];
         }
         // Most windows hold only digits and white space: then every other
         // byte is white space, and none is a sign.
@@ -167,7 +169,7 @@ struct swar {
         for (int k = 0; k < kWindow / 8; ++k) {
             const std::uint64_t x = load_word(p + 8 * k);
             const std::uint64_t sign = equal_bytes(x, '+') | equal_bytes(x, '-');
-            other |= non_digits(x ^ kZeroChars) & non_spaces(x) & ~sign;
+            other |= neither_in[k] & ~sign;
             signs |= byte_bits(sign) << 8 * k;
             minus |= byte_bits(sign & x << 5) << 8 * k; // '-' has bit 2 set, '+' not
         }
