@@ -72,18 +72,6 @@ inline std::uint32_t token_value(const token& t) {
     return static_cast<std::uint32_t>(m);
 }
 
-// What the conversion stores for a long number whose digits after its
-// leading zeros are [first, after): 2^32 - 1 for more than 20 (which pass
-// 2^64 - 1), and otherwise their value, read digit by digit.
-inline std::uint32_t long_number_value(const unsigned char* first, const unsigned char* after,
-                                       bool negative) {
-    if (after - first > 20) return UINT32_MAX;
-    token t{0, phase::digits, negative, false};
-    for (; first != after; ++first)
-        push_digit(t, *first - '0');
-    return token_value(t);
-}
-
 // Ends the input: a number still being read is complete.
 inline void finish(scan_state& st) {
     if (st.tok.at == phase::digits) fold(st.sums, token_value(st.tok));

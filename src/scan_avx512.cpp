@@ -11,7 +11,7 @@
 // when a digit follows it; a '-' negates the number's value modulo 2^32, as
 // the conversion does. Numbers of 17 to 20 digits take a third gather for
 // the digits above the last 16, and saturate exactly past 2^64 - 1; one
-// that fills a window is folded whole (fold_long_number), and a window with
+// that fills a window is folded whole (fold_filling_number), and a window with
 // a number of more than 20 digits one number at a time (fold_any_length). A
 // window this kernel does not take (a byte that ends the reading, a sign
 // without a digit after it, a number that runs on past the span) goes to
@@ -444,7 +444,7 @@ handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char
                 // A number that fills the window, folded here when it ends
                 // in the span.
                 avx512::flush(acc, sums);
-                if (const unsigned char* after = fold_long_number<avx512>(sums, p, end)) {
+                if (const unsigned char* after = fold_filling_number<avx512>(sums, p, end)) {
                     for (p = after; p != end && is_space(*p);)
                         ++p;
                     continue;

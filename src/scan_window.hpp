@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "long_number.hpp"
 #include "scan.hpp"
 #include "swar.hpp"
 
@@ -124,37 +125,16 @@ inline void fold_any_length(adler_sums& into, const unsigned char* p, std::uint6
 }
 
 // Folds the number, maybe after a sign, that starts at p and fills the
-// window there (a run of 63 digits or more), when its digits end inside
-// the span: then returns the byte after them. Leading zeros are skipped a
-// word at a time and the end is found a window at a time. Returns nullptr
-// when the digits run to the end of the span, having folded nothing. (Out
-// of line: inlined, it made the window loop slower on other text.)
+// window there (a run of 63 digits or more), as fold_long_number does, its
+// end looked for a window at a time.
 template <class Kernel>
-[[gnu::noinline]] const unsigned char* fold_long_number(adler_sums& sums, const unsigned char* p,
-                                                        const unsigned char* end) {
-    const bool negative = *p == '-';
-    const unsigned char* first = p + is_sign(*p); // the first digit that is not a leading zero
-    while (end - first >= 8 && load_word(first) == kZeroChars)
-        first += 8;
-    while (first != end && *first == '0')
-        ++first;
-    // the byte after the last digit, past the window at p
-    const unsigned char* after = std::max(first, p + kWindow);
-    for (;;) {
-        if (end - after < kWindow) {
-            while (after != end && is_digit(*after))
-                ++after;
-            if (after == end) return nullptr;
-            break;
-        }
-        if (const std::uint64_t others = ~Kernel::classify(after).digits; others != 0) {
-            after += __builtin_ctzll(others);
-            break;
-        }
-        after += kWindow;
-    }
-    fold(sums, long_number_value(first, after, negative));
-    return after;
+const unsigned char* fold_filling_number(adler_sums& sums, const unsigned char* p,
+                                         const unsigned char* end) {
+    return fold_long_number<kWindow>(sums, p, p + kWindow, end,
+                                     [](const unsigned char* q) -> std::ptrdiff_t {
+                                         const std::uint64_t others = ~Kernel::classify(q).digits;
+                                         return others != 0 ? __builtin_ctzll(others) : kWindow;
+                                     });
 }
 
 // Whether the window at p is 64 '0' bytes.
@@ -275,7 +255,7 @@ const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
         // a long one, which is folded here when it ends in the span.
         Kernel::flush(acc, sums);
         if ((m.digits | (m.signs & 1)) == ~std::uint64_t{0}) {
-            if (const unsigned char* after = fold_long_number<Kernel>(sums, p, end)) {
+            if (const unsigned char* after = fold_filling_number<Kernel>(sums, p, end)) {
                 // (White space after it would only begin a window of its own.)
                 for (p = after; p != end && is_space(*p);)
                     ++p;

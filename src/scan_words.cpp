@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 
+#include "long_number.hpp"
 #include "scan.hpp"
 #include "swar.hpp"
 
@@ -150,36 +151,6 @@ exit_at run_numbers(adler_sums& into, const unsigned char* p, const unsigned cha
     if (out.why == outcome::near_end) out.p = negative ? p - 1 : p; // give the '-' back
     into = sums;
     return out;
-}
-
-// Folds the number, maybe after a sign, that starts at p, when its digits
-// end before `end`: then returns the byte after them; otherwise nullptr,
-// having folded nothing. For numbers too long for a step: leading zeros are
-// skipped and the end found a word at a time.
-const unsigned char* fold_long_number(adler_sums& sums, const unsigned char* p,
-                                      const unsigned char* end) {
-    const bool negative = *p == '-';
-    const unsigned char* first = p + is_sign(*p); // the first digit that is not a leading zero
-    while (end - first >= 8 && load_word(first) == kZeroChars)
-        first += 8;
-    while (first != end && *first == '0')
-        ++first;
-    const unsigned char* after = first; // the byte after the last digit
-    for (;;) {
-        if (end - after < 8) {
-            while (after != end && is_digit(*after))
-                ++after;
-            if (after == end) return nullptr;
-            break;
-        }
-        if (const std::uint64_t others = non_digits(load_word(after) ^ kZeroChars); others != 0) {
-            after += bytes_before_flagged(others);
-            break;
-        }
-        after += 8;
-    }
-    fold(sums, long_number_value(first, after, negative));
-    return after;
 }
 
 // White space as a table, for a test of one byte in one load.
@@ -338,8 +309,10 @@ const unsigned char* scan_words(scan_state& st, const unsigned char* p, const un
         case outcome::long_number:
             // Where it ends in the span, folded at once; else the byte loop
             // reads it to its end, above.
-            if (const unsigned char* after =
-                    fold_long_number(st.sums, e.negative ? p - 1 : p, end)) {
+            if (const unsigned char* after = fold_long_number<8>(
+                    st.sums, e.negative ? p - 1 : p, p, end, [](const unsigned char* q) {
+                        return bytes_before(non_digits(load_word(q) ^ kZeroChars));
+                    })) {
                 p = after;
                 break;
             }

@@ -1,0 +1,62 @@
+// Numbers too long for the kernels' conversions (more than a window, or
+// more than the word loop's steps take): their leading zeros are skipped a
+// word at a time, their end is looked for a block at a time, and only the
+// digits after the zeros are read, if there are at most 20 of them.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+
+#include "scan.hpp"
+#include "swar.hpp"
+
+namespace adlersum {
+namespace {
+
+// What the conversion stores for a long number whose digits after its
+// leading zeros are [first, after): 2^32 - 1 for more than 20 (which pass
+// 2^64 - 1), and otherwise their value, read digit by digit.
+inline std::uint32_t long_number_value(const unsigned char* first, const unsigned char* after,
+                                       bool negative) {
+    if (after - first > 20) return UINT32_MAX;
+    token t{0, phase::digits, negative, false};
+    for (; first != after; ++first)
+        push_digit(t, *first - '0');
+    return token_value(t);
+}
+
+// Folds the number, maybe after a sign, that starts at p and whose digits
+// are known to run on at least to `from`, when they end before `end`: then
+// returns the byte after them; otherwise nullptr, having folded nothing.
+// The end is looked for `block` bytes at a time: first_other(q) tells where
+// in the block at q the first byte that is not a digit is, or `block` for
+// none. (Out of line: inlined in the window loop, it made that slower on
+// other text.)
+template <std::ptrdiff_t block, class FirstOther>
+[[gnu::noinline]] const unsigned char*
+fold_long_number(adler_sums& sums, const unsigned char* p, const unsigned char* from,
+                 const unsigned char* end, FirstOther first_other) {
+    const bool negative = *p == '-';
+    const unsigned char* first = p + is_sign(*p); // the first digit that is not a leading zero
+    while (end - first >= 8 && load_word(first) == kZeroChars)
+        first += 8;
+    while (first != end && *first == '0')
+        ++first;
+    const unsigned char* after = std::max(first, from); // the byte after the last digit
+    for (;;) {
+        if (end - after < block) {
+            while (after != end && is_digit(*after))
+                ++after;
+            if (after == end) return nullptr;
+            break;
+        }
+        const std::ptrdiff_t digits = first_other(after);
+        after += digits;
+        if (digits < block) break;
+    }
+    fold(sums, long_number_value(first, after, negative));
+    return after;
+}
+
+} // namespace
+} // namespace adlersum
