@@ -6,10 +6,10 @@
 // digits. Numbers of up to 23 digits are converted exactly, saturating
 // past 2^64 - 1 as the conversion does; longer ones are read a word at a
 // time (fold_long_number), and whatever meets the end of a span goes to
-// the byte loop. Numbers a few white-space bytes
-// apart, or joined by signs, take a loop of their own (run_spaced) that
-// counts the white space and takes the sign without a branch, and looks
-// only for each number's end.
+// the byte loop. Numbers a few white-space bytes apart, or joined by
+// signs, take a loop of their own (run_spaced) that counts the white space
+// and takes the sign without a branch, and looks only for each number's
+// end.
 //
 // scan_words takes what the window kernels do not (scan_window.hpp);
 // fold_stretch is the fast portable kernel's way with long or signed
@@ -279,8 +279,8 @@ const unsigned char* scan_words(scan_state& st, const unsigned char* p, const un
                 }
             }
             // Only through the byte after the digits, where the number ends
-            // (fed whole chunks, numbers of more than a chunk could end every
-            // chunk inside the next one, and never go back).
+            // (fed whole chunks, lines of long numbers would end each chunk
+            // inside the next number, and never leave the byte loop).
             const unsigned char* to = p + std::min(end - p, kByteLoopChunk);
             for (const unsigned char* q = p; q != to; ++q) {
                 if (!is_digit(*q)) {
