@@ -13,6 +13,17 @@
 namespace adlersum {
 namespace {
 
+// The first byte from first on that is not a '0', or `last` if all before
+// it are: leading zeros, a word at a time while whole words are left.
+inline const unsigned char* skip_leading_zeros(const unsigned char* first,
+                                               const unsigned char* last) {
+    while (last - first >= 8 && load_word(first) == kZeroChars)
+        first += 8;
+    while (first != last && *first == '0')
+        ++first;
+    return first;
+}
+
 // What the conversion stores for a long number whose digits after its
 // leading zeros are [first, after): 2^32 - 1 for more than 20 (which pass
 // 2^64 - 1), and otherwise their value, read digit by digit.
@@ -37,11 +48,7 @@ template <std::ptrdiff_t block, class FirstOther>
 fold_long_number(adler_sums& sums, const unsigned char* p, const unsigned char* from,
                  const unsigned char* end, FirstOther first_other) {
     const bool negative = *p == '-';
-    const unsigned char* first = p + is_sign(*p); // the first digit that is not a leading zero
-    while (end - first >= 8 && load_word(first) == kZeroChars)
-        first += 8;
-    while (first != end && *first == '0')
-        ++first;
+    const unsigned char* first = skip_leading_zeros(p + is_sign(*p), end);
     const unsigned char* after = std::max(first, from); // the byte after the last digit
     for (;;) {
         if (end - after < block) {

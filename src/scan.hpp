@@ -48,6 +48,14 @@ constexpr bool is_sign(unsigned char c) {
     return c == '+' || c == '-';
 }
 
+// Where a number under way, its digits from p, ends within [p, to): just
+// after the first byte that is not a digit, or to if there is none.
+inline const unsigned char* through_digits(const unsigned char* p, const unsigned char* to) {
+    while (p != to && is_digit(*p))
+        ++p;
+    return p == to ? to : p + 1;
+}
+
 // Up to here, magnitude * 10 + 9 cannot pass 2^64 - 1.
 inline constexpr std::uint64_t kNoOverflowBelow = (UINT64_MAX - 9) / 10 + 1;
 

@@ -95,10 +95,8 @@ inline std::uint32_t stored_value(std::uint64_t low, const unsigned char* last, 
 }
 
 // Folds a window's numbers one at a time, whatever their length: for
-// windows that hold one of more than 20 digits. Leading zeros are skipped
-// (whole words of them first); a number with more than 20 digits after
-// them passes 2^64 - 1 (which has 20), and the conversion stores 2^32 - 1,
-// after a '-' too; the digits of any other are read one by one.
+// windows that hold one of more than 20 digits (long_number_value, after
+// the leading zeros).
 inline void fold_any_length(adler_sums& into, const unsigned char* p, std::uint64_t starts,
                             std::uint64_t ends, std::uint64_t negative) {
     adler_sums sums = into;
@@ -107,19 +105,9 @@ inline void fold_any_length(adler_sums& into, const unsigned char* p, std::uint6
         const int first = __builtin_ctzll(starts), last = __builtin_ctzll(ends);
         starts &= starts - 1;
         ends &= ends - 1;
-        int i = first; // the first digit that is not a leading zero, or the last
-        while (last - i >= 8 && load_word(p + i) == kZeroChars)
-            i += 8;
-        while (i < last && p[i] == '0')
-            ++i;
-        std::uint32_t value = UINT32_MAX;
-        if (last - i < 20) {
-            token t{0, phase::digits, (negative >> first & 1) != 0, false};
-            for (; i <= last; ++i)
-                push_digit(t, p[i] - '0');
-            value = token_value(t);
-        }
-        add_counted(sums, value);
+        // (the last digit is kept, zero or not)
+        const unsigned char* digits = skip_leading_zeros(p + first, p + last);
+        add_counted(sums, long_number_value(digits, p + last + 1, (negative >> first & 1) != 0));
     }
     into = sums;
 }
@@ -169,10 +157,7 @@ const unsigned char* finish_number(scan_state& st, const unsigned char*& p,
         // rest goes back to the windows. (Numbers joined by signs, fed a
         // window at a time, could end every window inside a number, and
         // never go back.)
-        const unsigned char* q = p;
-        while (q != to && is_digit(*q))
-            ++q;
-        if (q != to) to = q + 1;
+        to = through_digits(p, to);
         if (const unsigned char* stop = scan_words(st, p, to); stop != to) return stop;
         p = to;
         if (signs_in_windows && st.tok.at == phase::sign) {

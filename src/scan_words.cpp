@@ -281,13 +281,7 @@ const unsigned char* scan_words(scan_state& st, const unsigned char* p, const un
             // Only through the byte after the digits, where the number ends
             // (fed whole chunks, lines of long numbers would end each chunk
             // inside the next number, and never leave the byte loop).
-            const unsigned char* to = p + std::min(end - p, kByteLoopChunk);
-            for (const unsigned char* q = p; q != to; ++q) {
-                if (!is_digit(*q)) {
-                    to = q + 1;
-                    break;
-                }
-            }
+            const unsigned char* to = through_digits(p, p + std::min(end - p, kByteLoopChunk));
             const unsigned char* stop = scan_scalar(st, p, to);
             if (stop != to) return stop;
             p = to;
