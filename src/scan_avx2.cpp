@@ -1,15 +1,16 @@
 // The AVX2 kernel: two registers classify a window (scan_window.hpp), and
 // the window's numbers are folded in one of three ways, by their shape.
 //
-// Unsigned numbers of up to 8 digits: none can wrap s1, so the window's
+// Unsigned numbers of up to 4 digits: none can wrap s1, so the window's
 // sums are linear in its digits and no number is converted. With d a digit,
 // 10^k its place and P the count of numbers that end before it in the
 // window, n numbers add V = sum(d * 10^k) to s1 and n * s1 + n * V -
 // sum(d * 10^k * P) to s2. The bytes of each place are marked with a mask
 // made from the number ends; three places at a time get byte weights 1, 10
 // and 100, and byte multiply-adds form both sums. That costs a step per
-// three places, where converting costs one per number: it pays for short
-// numbers.
+// three places, where converting costs one per number: it pays for the up
+// to 16 numbers of a window of short ones. (Up to 8 digits it took about
+// 1.5 times as long as converting them.)
 //
 // Signed numbers of up to 4 digits: every byte's value as the end of a
 // number is formed at once from the bytes before it, then s1 is kept
@@ -338,9 +339,8 @@ inline void fold_short_signed(adler_sums& into, const unsigned char* p, std::uin
     into = sums;
 }
 
-// Folds a window of unsigned numbers of up to 8 digits (up_to_8) or 4,
-// ending at `ends`, with `digits` the window's digit bytes.
-template <bool up_to_8>
+// Folds a window of unsigned numbers of up to 4 digits, ending at `ends`,
+// with `digits` the window's digit bytes.
 inline void fold_linear(adler_sums& sums, const unsigned char* p, std::uint64_t digits,
                         std::uint64_t ends) {
     const __m256i zero_char = _mm256_set1_epi8('0');
@@ -355,15 +355,9 @@ inline void fold_linear(adler_sums& sums, const unsigned char* p, std::uint64_t 
     const group_sums units = add_group<3>(place, digits, d, below); // places 0-2
     std::uint64_t v = units.v, vp = units.vp;
     if (place != 0) {
-        constexpr int kMiddlePlaces = up_to_8 ? 3 : 1; // 3-5, or 3 alone
-        const group_sums thousands = add_group<kMiddlePlaces>(place, digits, d, below);
+        const group_sums thousands = add_group<1>(place, digits, d, below); // place 3
         v += 1000 * thousands.v;
         vp += 1000 * thousands.vp;
-        if (up_to_8 && place != 0) {
-            const group_sums millions = add_group<2>(place, digits, d, below); // places 6-7
-            v += 1000000 * millions.v;
-            vp += 1000000 * millions.vp;
-        }
     }
     const std::uint64_t n = static_cast<std::uint64_t>(__builtin_popcountll(ends));
     count_values(sums, static_cast<std::uint32_t>(n));
@@ -441,20 +435,11 @@ struct avx2 {
     // after a sign, of up to 16 digits or of up to 20, as one kind: text that
     // mixes them tends to hold both. A run of windows of up to 16 digits
     // alone keeps the smaller loop of signed_16.)
-    enum class fold_kind {
-        linear_4,
-        linear_8,
-        short_signed,
-        slots_16,
-        slots_20,
-        signed_16,
-        signed_slots
-    };
+    enum class fold_kind { linear_4, short_signed, slots_16, slots_20, signed_16, signed_slots };
 
     static fold_kind kind_of(width w, bool any_sign) {
         if (w == width::up_to_4) return any_sign ? fold_kind::short_signed : fold_kind::linear_4;
         if (any_sign) return w == width::up_to_20 ? fold_kind::signed_slots : fold_kind::signed_16;
-        if (w == width::up_to_8) return fold_kind::linear_8;
         return w == width::up_to_20 ? fold_kind::slots_20 : fold_kind::slots_16;
     }
 
@@ -468,8 +453,6 @@ struct avx2 {
         switch (kind) {
         case fold_kind::linear_4:
             return f.template operator()<fold_kind::linear_4>();
-        case fold_kind::linear_8:
-            return f.template operator()<fold_kind::linear_8>();
         case fold_kind::short_signed:
             return f.template operator()<fold_kind::short_signed>();
         case fold_kind::slots_16:
@@ -490,9 +473,7 @@ struct avx2 {
                         std::uint64_t ends, std::uint64_t negative, bool twenty) {
         // The digits run from each start to its end.
         if constexpr (kind == fold_kind::linear_4)
-            fold_linear<false>(sums, p, (ends << 1) - starts, ends);
-        else if constexpr (kind == fold_kind::linear_8)
-            fold_linear<true>(sums, p, (ends << 1) - starts, ends);
+            fold_linear(sums, p, (ends << 1) - starts, ends);
         else if constexpr (kind == fold_kind::short_signed)
             fold_short_signed(sums, p, starts, ends, negative);
         else if constexpr (kind == fold_kind::slots_16)
@@ -513,18 +494,14 @@ struct avx2 {
         }
     }
 
-    // Whether a window whose longest run is more than 4, 8, 16 and 20
-    // digits as told is of `kind`, or would be folded otherwise.
-    template <fold_kind kind>
-    static bool takes(bool over_4, bool over_8, bool over_16, bool over_20) {
+    // Whether a window whose longest run is more than 4, 16 and 20 digits
+    // as told is of `kind`, or would be folded otherwise.
+    template <fold_kind kind> static bool takes(bool over_4, bool over_16, bool over_20) {
         switch (kind) {
         case fold_kind::linear_4:
         case fold_kind::short_signed:
             return !over_4;
-        case fold_kind::linear_8:
-            return over_4 && !over_8;
-        case fold_kind::slots_16: // (unsigned numbers of up to 8 digits are summed otherwise)
-            return over_8 && !over_16;
+        case fold_kind::slots_16:
         case fold_kind::signed_16:
             return over_4 && !over_16;
         case fold_kind::slots_20:
@@ -569,9 +546,7 @@ struct avx2 {
             }
             const std::uint64_t r2 = d & d >> 1, r4 = r2 & r2 >> 2, r8 = r4 & r4 >> 4;
             const std::uint64_t r16 = r8 & r8 >> 8, r20 = r16 & r4 >> 16;
-            if (!takes<kind>((r4 & d >> 4) != 0, (r8 & d >> 8) != 0, (r16 & d >> 16) != 0,
-                             (r20 & d >> 20) != 0))
-                break;
+            if (!takes<kind>((r4 & d >> 4) != 0, (r16 & d >> 16) != 0, (r20 & d >> 20) != 0)) break;
             const std::uint64_t starts = d & ~(d << 1), ends = d & ~(d >> 1);
             fold_as<kind>(sums, p, starts, ends, starts & m.minus << 1, r20 != 0);
             p += kWindow - __builtin_clzll(cut_after);
@@ -600,8 +575,6 @@ struct avx2 {
         // window, cheaper than a jump on the kind.
         if (negative == 0 && w == width::up_to_4)
             fold_as<fold_kind::linear_4>(into, p, starts, ends, 0, false);
-        else if (negative == 0 && w == width::up_to_8)
-            fold_as<fold_kind::linear_8>(into, p, starts, ends, 0, false);
         else if (w == width::up_to_4)
             fold_as<fold_kind::short_signed>(into, p, starts, ends, negative, false);
         else if (negative != 0)
