@@ -101,8 +101,9 @@ const unsigned char* scan_words(scan_state& st, const unsigned char* p, const un
 // Folds numbers one at a time as scan_words does, from p, which is not
 // inside a number, while enough of [p, end) remains for a step; returns
 // where it stopped: between numbers, at the first byte (a sign or a digit)
-// of a number too long for it, or where the reading ends (at a sign without
-// a digit after it, or at a byte that no number may hold). It may read 8
+// of a long number that does not end before `end`, or where the reading
+// ends (at a sign without a digit after it, or at a byte that no number
+// may hold). It may read 8
 // bytes before p. With signs, it looks for signs where it otherwise would
 // not (text where they are common).
 const unsigned char* fold_stretch(adler_sums& sums, const unsigned char* p,

@@ -560,6 +560,11 @@ struct avx2 {
     static const unsigned char* fold_steady(adler_sums& sums, const unsigned char* p,
                                             const unsigned char* end, width w, bool any_sign,
                                             window_masks& next, bool& known) {
+        // (A window of a long number is folded a window at a time.)
+        if (w == width::longer) {
+            known = false;
+            return p;
+        }
         return with_kind(kind_of(w, any_sign), [&]<fold_kind kind>() {
             return steady_run<kind>(sums, p, end, next, known);
         });

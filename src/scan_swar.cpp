@@ -210,7 +210,10 @@ struct swar {
     // numbers in a loop of their own; of long or signed ones, a stretch one
     // number at a time, which stops between numbers; short signed ones stay
     // window by window (measured faster: there are many numbers to a
-    // window, and the stretch's steps are made for longer ones).
+    // window, and the stretch's steps are made for longer ones). After a
+    // window with a number of more than 20 digits, a stretch at once: such
+    // windows hold few numbers, and their classification cost more than
+    // the byte loop's way through them.
     static const unsigned char* fold_steady(adler_sums& sums, const unsigned char* p,
                                             const unsigned char* end, width w, bool any_sign,
                                             window_masks& next, bool& known) {

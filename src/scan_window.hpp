@@ -12,11 +12,10 @@
 //
 // A kernel's fold_numbers may read kReadBefore bytes before the window.
 // A kernel with a fold_steady of its own is handed the windows after two
-// of one width, both with signs or both without, to fold for as long as it
-// likes, window by window or otherwise; it returns where it stopped,
-// between numbers or at the first byte of one, and may give back the masks
-// of the window there.
-// A kernel may hold the sums of the numbers it converts in its own form
+// of one width, both with signs or both without, or after one with a
+// number of more than 20 digits, to fold for as long as it likes, window by window or otherwise; it
+// returns where it stopped, between numbers or at the first byte of one, and may give back the
+// masks of the window there. A kernel may hold the sums of the numbers it converts in its own form
 // (Kernel::pending) as long as Kernel::flush brings them into the exact sums
 // before the word loop runs and before the scan returns.
 //
@@ -228,7 +227,7 @@ const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
                     // a loop that looks for signs takes them.)
                     const bool any_sign = (m.signs & in) != 0;
                     const int shape = static_cast<int>(w) * 2 + any_sign;
-                    if (shape == last_shape && w != width::longer && p - begin >= kReadBefore)
+                    if ((shape == last_shape || w == width::longer) && p - begin >= kReadBefore)
                         p = Kernel::fold_steady(sums, p, end, w, any_sign, next, next_known);
                     last_shape = shape;
                 }

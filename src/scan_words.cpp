@@ -153,6 +153,15 @@ exit_at run_numbers(adler_sums& into, const unsigned char* p, const unsigned cha
     return out;
 }
 
+// Folds the long number that run_numbers stopped at, when it ends before
+// end: returns the byte after its digits, or nullptr, having folded nothing.
+inline const unsigned char* fold_long_at(adler_sums& sums, const exit_at& e,
+                                         const unsigned char* end) {
+    return fold_long_number<8>(
+        sums, e.negative ? e.p - 1 : e.p, e.p, end,
+        [](const unsigned char* q) { return bytes_before(non_digits(load_word(q) ^ kZeroChars)); });
+}
+
 // White space as a table, for a test of one byte in one load.
 inline constexpr auto kIsSpace = [] {
     std::array<bool, 256> t{};
@@ -303,10 +312,7 @@ const unsigned char* scan_words(scan_state& st, const unsigned char* p, const un
         case outcome::long_number:
             // Where it ends in the span, folded at once; else the byte loop
             // reads it to its end, above.
-            if (const unsigned char* after = fold_long_number<8>(
-                    st.sums, e.negative ? p - 1 : p, p, end, [](const unsigned char* q) {
-                        return bytes_before(non_digits(load_word(q) ^ kZeroChars));
-                    })) {
+            if (const unsigned char* after = fold_long_at(st.sums, e, end)) {
                 p = after;
                 break;
             }
@@ -318,19 +324,28 @@ const unsigned char* scan_words(scan_state& st, const unsigned char* p, const un
 
 const unsigned char* fold_stretch(adler_sums& sums, const unsigned char* p,
                                   const unsigned char* end, bool signs) {
-    // One white-space byte between numbers first, then a few, then signs
-    // alone.
-    if (signs) {
-        p = run_spaced<true, 1>(sums, p, end);
-        p = run_spaced<true, 3>(sums, p, end);
-        p = run_spaced<true, 0>(sums, p, end);
-    } else {
-        p = run_spaced<false, 1>(sums, p, end);
-        p = run_spaced<false, 3>(sums, p, end);
+    for (bool after_long = false;; after_long = true) {
+        // One white-space byte between numbers first, then a few, then
+        // signs alone; after a long number, one at a time (a run of long
+        // ones would stop those loops at each).
+        if (!after_long) {
+            if (signs) {
+                p = run_spaced<true, 1>(sums, p, end);
+                p = run_spaced<true, 3>(sums, p, end);
+                p = run_spaced<true, 0>(sums, p, end);
+            } else {
+                p = run_spaced<false, 1>(sums, p, end);
+                p = run_spaced<false, 3>(sums, p, end);
+            }
+        }
+        const exit_at e = run_numbers(sums, p, end);
+        if (e.why != outcome::long_number) return e.p;
+        // A long number, folded here where it ends before `end` (text of
+        // long numbers stays in the stretch); else read again from its
+        // sign, if it has one.
+        p = fold_long_at(sums, e, end);
+        if (p == nullptr) return e.negative ? e.p - 1 : e.p;
     }
-    const exit_at e = run_numbers(sums, p, end);
-    // A long number is read again from its sign, if it has one.
-    return e.why == outcome::long_number && e.negative ? e.p - 1 : e.p;
 }
 
 } // namespace adlersum
