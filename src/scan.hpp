@@ -101,13 +101,17 @@ const unsigned char* scan_words(scan_state& st, const unsigned char* p, const un
 // Folds numbers one at a time as scan_words does, from p, which is not
 // inside a number, while enough of [p, end) remains for a step; returns
 // where it stopped: between numbers, at the first byte (a sign or a digit)
-// of a long number that does not end before `end`, or where the reading
-// ends (at a sign without a digit after it, or at a byte that no number
-// may hold). It may read 8
+// of a number too long for it, or where the reading ends (at a sign without
+// a digit after it, or at a byte that no number may hold). It may read 8
 // bytes before p. With signs, it looks for signs where it otherwise would
 // not (text where they are common).
 const unsigned char* fold_stretch(adler_sums& sums, const unsigned char* p,
                                   const unsigned char* end, bool signs);
+// The same, for as long as a number of more than 23 digits comes within
+// a few hundred bytes, which is folded too where it ends before `end`:
+// for text after a long number, which the windows take slowly.
+const unsigned char* fold_near_long(adler_sums& sums, const unsigned char* p,
+                                    const unsigned char* end);
 const unsigned char* scan_avx2(scan_state& st, const unsigned char* p, const unsigned char* end);
 const unsigned char* scan_avx512(scan_state& st, const unsigned char* p, const unsigned char* end);
 

@@ -211,9 +211,9 @@ struct swar {
     // number at a time, which stops between numbers; short signed ones stay
     // window by window (measured faster: there are many numbers to a
     // window, and the stretch's steps are made for longer ones). After a
-    // window with a number of more than 20 digits, a stretch at once: such
-    // windows hold few numbers, and their classification cost more than
-    // the byte loop's way through them.
+    // window with a number of more than 20 digits, one number at a time
+    // while long ones keep coming: windows of them hold few numbers, and
+    // their classification cost more than the byte loop's way through them.
     static const unsigned char* fold_steady(adler_sums& sums, const unsigned char* p,
                                             const unsigned char* end, width w, bool any_sign,
                                             window_masks& next, bool& known) {
@@ -221,6 +221,7 @@ struct swar {
         if (w == width::up_to_4)
             return any_sign ? p : steady_short<false>(sums, p, end, next, known);
         if (!any_sign && w == width::up_to_8) return steady_short<true>(sums, p, end, next, known);
+        if (w == width::longer) return fold_near_long(sums, p, end);
         return fold_stretch(sums, p, p + std::min(end - p, kStretch), any_sign);
     }
 

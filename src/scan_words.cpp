@@ -12,8 +12,8 @@
 // end.
 //
 // scan_words takes what the window kernels do not (scan_window.hpp);
-// fold_stretch is the fast portable kernel's way with long or signed
-// numbers (scan_swar.cpp).
+// fold_stretch and fold_near_long are the fast portable kernel's way with
+// long or signed numbers (scan_swar.cpp).
 #include <algorithm>
 #include <array>
 
@@ -26,6 +26,9 @@ namespace {
 
 // Bytes one step may read from where it starts: three words.
 inline constexpr std::ptrdiff_t kLookahead = 24;
+
+// How far fold_near_long goes for a long number before it gives up.
+inline constexpr std::ptrdiff_t kNearLong = 256;
 
 // How much the byte loop takes at once while a long number is under way.
 inline constexpr std::ptrdiff_t kByteLoopChunk = 64;
@@ -324,27 +327,28 @@ const unsigned char* scan_words(scan_state& st, const unsigned char* p, const un
 
 const unsigned char* fold_stretch(adler_sums& sums, const unsigned char* p,
                                   const unsigned char* end, bool signs) {
-    for (bool after_long = false;; after_long = true) {
-        // One white-space byte between numbers first, then a few, then
-        // signs alone; after a long number, one at a time (a run of long
-        // ones would stop those loops at each).
-        if (!after_long) {
-            if (signs) {
-                p = run_spaced<true, 1>(sums, p, end);
-                p = run_spaced<true, 3>(sums, p, end);
-                p = run_spaced<true, 0>(sums, p, end);
-            } else {
-                p = run_spaced<false, 1>(sums, p, end);
-                p = run_spaced<false, 3>(sums, p, end);
-            }
-        }
-        const exit_at e = run_numbers(sums, p, end);
+    // One white-space byte between numbers first, then a few, then signs
+    // alone.
+    if (signs) {
+        p = run_spaced<true, 1>(sums, p, end);
+        p = run_spaced<true, 3>(sums, p, end);
+        p = run_spaced<true, 0>(sums, p, end);
+    } else {
+        p = run_spaced<false, 1>(sums, p, end);
+        p = run_spaced<false, 3>(sums, p, end);
+    }
+    const exit_at e = run_numbers(sums, p, end);
+    // A long number is read again from its sign, if it has one.
+    return e.why == outcome::long_number && e.negative ? e.p - 1 : e.p;
+}
+
+const unsigned char* fold_near_long(adler_sums& sums, const unsigned char* p,
+                                    const unsigned char* end) {
+    for (;;) {
+        const exit_at e = run_numbers(sums, p, p + std::min(end - p, kNearLong));
         if (e.why != outcome::long_number) return e.p;
-        // A long number, folded here where it ends before `end` (text of
-        // long numbers stays in the stretch); else read again from its
-        // sign, if it has one.
         p = fold_long_at(sums, e, end);
-        if (p == nullptr) return e.negative ? e.p - 1 : e.p;
+        if (p == nullptr) return e.negative ? e.p - 1 : e.p; // (read again from its sign)
     }
 }
 
