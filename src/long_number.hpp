@@ -24,6 +24,23 @@ inline const unsigned char* skip_leading_zeros(const unsigned char* first,
     return first;
 }
 
+// The same, where the words from first are readable up to `readable`:
+// each word's leading zeros are counted, not stepped over one by one, for
+// numbers whose count of zeros varies from one to the next. (A number
+// without any takes a branch instead: where most have none, a branch that
+// is always right costs less than the count, which what follows waits for.)
+inline const unsigned char* count_leading_zeros(const unsigned char* first,
+                                                const unsigned char* last,
+                                                const unsigned char* readable) {
+    if (*first != '0') return first;
+    while (readable - first >= 8) {
+        const int zeros = bytes_before(non_zero_chars(load_word(first)));
+        first += zeros;
+        if (zeros < 8 || first >= last) return std::min(first, last);
+    }
+    return skip_leading_zeros(first, last);
+}
+
 // What the conversion stores for a long number whose digits after its
 // leading zeros are [first, after): 2^32 - 1 for more than 20 (which pass
 // 2^64 - 1), and otherwise their value, read digit by digit.

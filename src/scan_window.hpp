@@ -94,8 +94,9 @@ inline std::uint32_t stored_value(std::uint64_t low, const unsigned char* last, 
 }
 
 // Folds a window's numbers one at a time, whatever their length: for
-// windows that hold one of more than 20 digits (long_number_value, after
-// the leading zeros).
+// windows that hold one of more than 20 digits. After its leading zeros, a
+// number of up to 16 digits is converted from the words that end at its
+// last digit, a longer one by long_number_value.
 inline void fold_any_length(adler_sums& into, const unsigned char* p, std::uint64_t starts,
                             std::uint64_t ends, std::uint64_t negative) {
     adler_sums sums = into;
@@ -104,9 +105,21 @@ inline void fold_any_length(adler_sums& into, const unsigned char* p, std::uint6
         const int first = __builtin_ctzll(starts), last = __builtin_ctzll(ends);
         starts &= starts - 1;
         ends &= ends - 1;
-        // (the last digit is kept, zero or not)
-        const unsigned char* digits = skip_leading_zeros(p + first, p + last);
-        add_counted(sums, long_number_value(digits, p + last + 1, (negative >> first & 1) != 0));
+        // (the last digit is kept, zero or not; the window is readable)
+        const unsigned char* digits = count_leading_zeros(p + first, p + last, p + kWindow);
+        const bool minus = (negative >> first & 1) != 0;
+        const std::ptrdiff_t n = p + last + 1 - digits;
+        if (n <= 16 && last >= 15) {
+            // From the two words that end at the last digit, in the window.
+            const std::uint64_t low =
+                (load_word(p + last - 7) ^ kZeroChars) & kTopBytes[std::min<std::ptrdiff_t>(n, 8)];
+            const std::uint64_t high =
+                (load_word(p + last - 15) ^ kZeroChars) & kTopBytes[n > 8 ? n - 8 : 0];
+            const std::uint32_t v = static_cast<std::uint32_t>(swar_16(low, high, false));
+            add_counted(sums, minus ? 0 - v : v);
+            continue;
+        }
+        add_counted(sums, long_number_value(digits, p + last + 1, minus));
     }
     into = sums;
 }

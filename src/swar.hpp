@@ -42,6 +42,12 @@ inline std::uint64_t non_digits(std::uint64_t digits_xor) {
     return (((digits_xor & kLowBits) + kEveryByte * (0x80 - 10)) | digits_xor) & kHighBits;
 }
 
+// Bit 7 set in each byte of x that is not a '0'.
+inline std::uint64_t non_zero_chars(std::uint64_t x) {
+    const std::uint64_t t = x ^ kZeroChars;
+    return (((t & kLowBits) + kLowBits) | t) & kHighBits;
+}
+
 // Bit 7 set in each byte that is not white space (' ', \t, \n, \v, \f, \r).
 // On the low 7 bits t of each byte (sums below 256, so no carries): t + 127
 // reaches bit 7 unless t ^ ' ' is 0; t + (128 - 9) and t + (128 - 14) tell
