@@ -107,9 +107,10 @@ const unsigned char* scan_words(scan_state& st, const unsigned char* p, const un
 // not (text where they are common).
 const unsigned char* fold_stretch(adler_sums& sums, const unsigned char* p,
                                   const unsigned char* end, bool signs);
-// The same, for as long as a number of more than 23 digits comes within
-// a few hundred bytes, which is folded too where it ends before `end`:
-// for text after a long number, which the windows take slowly.
+// The same while each number of more than 23 digits comes within a few
+// hundred bytes of the one before (or of p), and is folded too where it
+// ends before `end`: for text after a long number, which windows take
+// slowly.
 const unsigned char* fold_near_long(adler_sums& sums, const unsigned char* p,
                                     const unsigned char* end);
 const unsigned char* scan_avx2(scan_state& st, const unsigned char* p, const unsigned char* end);

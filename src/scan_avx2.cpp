@@ -9,8 +9,8 @@
 // made from the number ends; three places at a time get byte weights 1, 10
 // and 100, and byte multiply-adds form both sums. That costs a step per
 // three places, where converting costs one per number: it pays for the up
-// to 16 numbers of a window of short ones. (Up to 8 digits it took about
-// 1.5 times as long as converting them.)
+// to 16 numbers of a window of short ones. (Numbers of 5 to 8 digits took
+// about 1.5 times as long this way as converted two at a time.)
 //
 // Signed numbers of up to 4 digits: every byte's value as the end of a
 // number is formed at once from the bytes before it, then s1 is kept

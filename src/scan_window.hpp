@@ -13,9 +13,11 @@
 // A kernel's fold_numbers may read kReadBefore bytes before the window.
 // A kernel with a fold_steady of its own is handed the windows after two
 // of one width, both with signs or both without, or after one with a
-// number of more than 20 digits, to fold for as long as it likes, window by window or otherwise; it
-// returns where it stopped, between numbers or at the first byte of one, and may give back the
-// masks of the window there. A kernel may hold the sums of the numbers it converts in its own form
+// number of more than 20 digits, to fold for as long as it likes, window
+// by window or otherwise; it returns where it stopped, between numbers or
+// at the first byte of one, and may give back the masks of the window
+// there.
+// A kernel may hold the sums of the numbers it converts in its own form
 // (Kernel::pending) as long as Kernel::flush brings them into the exact sums
 // before the word loop runs and before the scan returns.
 //
