@@ -24,6 +24,10 @@
 // values formed modulo 2^32 (which is all that is stored) unless a number
 // may pass 2^64 - 1.
 //
+// A run of windows with small numbers after a '-' (od -td2 text), whose
+// values take the exact step from the wrap threshold up, is folded with s1
+// kept reduced, which needs no branch on the value (window_steps).
+//
 // Windows that take the same way as the one before are folded in a loop of
 // their own (fold_steady), which classifies only what that way needs and
 // tests only what could make a window take another.
@@ -147,13 +151,60 @@ inline __m256i slot_values(__m128i first, __m128i second) {
                             _mm256_srli_epi64(eights, 32));
 }
 
+// Windows with a few small numbers after a '-' (values, negated, from the
+// wrap threshold up, as in od -td2 text) fold their values with s1 kept
+// reduced (window_steps), so that each step is exact without a branch on
+// the value (step_reduced_any): add_counted takes such a value by two
+// divisions, on a branch that text mixing them with other values
+// mispredicts. The reduced steps cost more for every other value, so a
+// loop of signed windows turns to them after a window with two such values
+// or more, and back after one with fewer than two numbers of at most 5
+// digits after a '-' (small_negatives; starts marked in negative, r6 the
+// bytes that begin 6 digits in a row).
+inline bool small_negatives(std::uint64_t negative, std::uint64_t r6) {
+    const std::uint64_t small = negative & ~r6;
+    return (small & (small - 1)) != 0;
+}
+
+// The steps of a window's values, already counted: add_counted's, which
+// counts in `wrapped` the values it took from the wrap threshold up, or
+// with `reduced`, s1 kept reduced.
+template <bool reduced> struct window_steps {
+    adler_sums sums;
+    std::int64_t s1; // with reduced: sums.s1, reduced
+    int wrapped;
+};
+
+template <bool reduced> inline window_steps<reduced> begin_steps(const adler_sums& sums) {
+    return {sums, reduced ? static_cast<std::int64_t>(sums.s1 % kModulus) : 0, 0};
+}
+
+template <bool reduced> inline void step(window_steps<reduced>& w, std::uint32_t v) {
+    if constexpr (reduced) {
+        w.s1 = step_reduced_any(w.s1, v);
+        w.sums.s2 += static_cast<std::uint64_t>(w.s1);
+    } else if (v >= kWrapThreshold) [[unlikely]] {
+        add_wrapping(w.sums, v);
+        ++w.wrapped;
+    } else {
+        add_counted(w.sums, v);
+    }
+}
+
+template <bool reduced> inline adler_sums end_steps(window_steps<reduced> w) {
+    if constexpr (reduced) w.sums.s1 = static_cast<std::uint64_t>(w.s1);
+    return w.sums;
+}
+
 // Folds a window's numbers of up to 16 digits, with at least kReadBefore
-// readable bytes before the window; any_negative when some follow a '-'.
-template <bool any_negative>
-inline void fold_slots(adler_sums& into, const unsigned char* p, std::uint64_t starts,
-                       std::uint64_t ends, std::uint64_t negative) {
-    adler_sums sums = into;
-    count_values(sums, static_cast<std::uint32_t>(__builtin_popcountll(ends)));
+// readable bytes before the window; any_negative when some follow a '-';
+// reduced as window_steps says. Returns how many values took the wrap
+// path (none with reduced).
+template <bool any_negative, bool reduced = false>
+inline int fold_slots(adler_sums& into, const unsigned char* p, std::uint64_t starts,
+                      std::uint64_t ends, std::uint64_t negative) {
+    count_values(into, static_cast<std::uint32_t>(__builtin_popcountll(ends)));
+    window_steps<reduced> sums = begin_steps<reduced>(into);
     while (ends != 0) {
         const std::ptrdiff_t first_a = __builtin_ctzll(starts), last_a = __builtin_ctzll(ends);
         const std::ptrdiff_t n_a = last_a - first_a + 1;
@@ -171,15 +222,16 @@ inline void fold_slots(adler_sums& into, const unsigned char* p, std::uint64_t s
             b = slot(p + last_b, n_b);
         }
         const __m256i v = slot_values(a, b);
-        add_counted(sums, stored_value<false, any_negative>(
-                              static_cast<std::uint64_t>(_mm256_extract_epi64(v, 0)), p + last_a,
-                              n_a, negative >> first_a & 1));
+        step(sums, stored_value<false, any_negative>(
+                       static_cast<std::uint64_t>(_mm256_extract_epi64(v, 0)), p + last_a, n_a,
+                       negative >> first_a & 1));
         if (first_b >= 0)
-            add_counted(sums, stored_value<false, any_negative>(
-                                  static_cast<std::uint64_t>(_mm256_extract_epi64(v, 2)),
-                                  p + last_b, n_b, negative >> first_b & 1));
+            step(sums, stored_value<false, any_negative>(
+                           static_cast<std::uint64_t>(_mm256_extract_epi64(v, 2)), p + last_b, n_b,
+                           negative >> first_b & 1));
     }
-    into = sums;
+    into = end_steps(sums);
+    return sums.wrapped;
 }
 
 // The weights of the 8-digit groups of a value modulo 2^32, as lanes.
@@ -434,8 +486,17 @@ struct avx2 {
     // The ways a window's numbers are folded. (signed_slots: some numbers
     // after a sign, of up to 16 digits or of up to 20, as one kind: text that
     // mixes them tends to hold both. A run of windows of up to 16 digits
-    // alone keeps the smaller loop of signed_16.)
-    enum class fold_kind { linear_4, short_signed, slots_16, slots_20, signed_16, signed_slots };
+    // alone keeps the smaller loop of signed_16; signed_reduced: those with
+    // small negative numbers, as small_negatives says.)
+    enum class fold_kind {
+        linear_4,
+        short_signed,
+        slots_16,
+        slots_20,
+        signed_16,
+        signed_reduced,
+        signed_slots
+    };
 
     static fold_kind kind_of(width w, bool any_sign) {
         if (w == width::up_to_4) return any_sign ? fold_kind::short_signed : fold_kind::linear_4;
@@ -445,7 +506,7 @@ struct avx2 {
 
     static constexpr bool with_signs(fold_kind kind) {
         return kind == fold_kind::short_signed || kind == fold_kind::signed_16 ||
-               kind == fold_kind::signed_slots;
+               kind == fold_kind::signed_reduced || kind == fold_kind::signed_slots;
     }
 
     // Calls f.template operator()<kind>() for a kind known at run time.
@@ -467,10 +528,11 @@ struct avx2 {
     }
 
     // Folds a window's numbers the way of `kind`; twenty when one of them
-    // may have 20 digits.
+    // may have 20 digits. Returns, for signed_16, how many values took the
+    // wrap path (fold_slots), and otherwise 0.
     template <fold_kind kind>
-    static void fold_as(adler_sums& sums, const unsigned char* p, std::uint64_t starts,
-                        std::uint64_t ends, std::uint64_t negative, bool twenty) {
+    static int fold_as(adler_sums& sums, const unsigned char* p, std::uint64_t starts,
+                       std::uint64_t ends, std::uint64_t negative, bool twenty) {
         // The digits run from each start to its end.
         if constexpr (kind == fold_kind::linear_4)
             fold_linear(sums, p, (ends << 1) - starts, ends);
@@ -482,7 +544,9 @@ struct avx2 {
             // Looked for always: most windows of 64-bit values hold a number of 20 digits.
             fold_slots_wide<false, true>(sums, p, starts, ends, 0);
         } else if constexpr (kind == fold_kind::signed_16) {
-            fold_slots<true>(sums, p, starts, ends, negative);
+            return fold_slots<true>(sums, p, starts, ends, negative);
+        } else if constexpr (kind == fold_kind::signed_reduced) {
+            fold_slots<true, true>(sums, p, starts, ends, negative);
         } else if (twenty) {
             // Through a copy: the compiler may leave this call out of line,
             // and the caller's sums should not have their address taken.
@@ -492,6 +556,7 @@ struct avx2 {
         } else {
             fold_slots_wide<true, false>(sums, p, starts, ends, negative);
         }
+        return 0;
     }
 
     // Whether a window whose longest run is more than 4, 16 and 20 digits
@@ -503,6 +568,7 @@ struct avx2 {
             return !over_4;
         case fold_kind::slots_16:
         case fold_kind::signed_16:
+        case fold_kind::signed_reduced:
             return over_4 && !over_16;
         case fold_kind::slots_20:
             return over_16 && !over_20;
@@ -548,13 +614,36 @@ struct avx2 {
             const std::uint64_t r16 = r8 & r8 >> 8, r20 = r16 & r4 >> 16;
             if (!takes<kind>((r4 & d >> 4) != 0, (r16 & d >> 16) != 0, (r20 & d >> 20) != 0)) break;
             const std::uint64_t starts = d & ~(d << 1), ends = d & ~(d >> 1);
-            fold_as<kind>(sums, p, starts, ends, starts & m.minus << 1, r20 != 0);
+            const std::uint64_t negative = starts & m.minus << 1;
+            if constexpr (kind == fold_kind::signed_reduced) {
+                if (!small_negatives(negative, r4 & r2 >> 4)) break;
+            }
+            const int wrapped = fold_as<kind>(sums, p, starts, ends, negative, r20 != 0);
             p += kWindow - __builtin_clzll(cut_after);
+            if constexpr (kind == fold_kind::signed_16) {
+                // Small negative numbers: a loop of their own (window_steps).
+                // (Not for numbers of up to 20 digits: text that mixes them
+                // with 64-bit ones, as random values of random lengths do,
+                // has few to a window.)
+                if (wrapped >= 2) [[unlikely]] {
+                    into = sums;
+                    return reduced_run(into, p, end, next, known);
+                }
+            }
         }
         into = sums;
         next = m;
         known = whole;
         return p;
+    }
+
+    // Out of line: inlined in the loop of signed_16, it made that loop
+    // slower on text without small negative numbers.
+    [[gnu::noinline]] static const unsigned char* reduced_run(adler_sums& sums,
+                                                              const unsigned char* p,
+                                                              const unsigned char* end,
+                                                              window_masks& next, bool& known) {
+        return steady_run<fold_kind::signed_reduced>(sums, p, end, next, known);
     }
 
     static const unsigned char* fold_steady(adler_sums& sums, const unsigned char* p,

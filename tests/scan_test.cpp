@@ -247,6 +247,19 @@ const scan_case kCases[] = {
      repeat("9999 9999 9999 9999 9999 9999 5525 1 -5 -220 1 ", 8),
      repeat_values({9999, 9999, 9999, 9999, 9999, 9999, 5525, 1, 4294967291u, 4294967076u, 1}, 8),
      ""},
+    // Columns of small negative numbers (values from the wrap threshold up,
+    // and just below it) between signed lines: windows of them, one after
+    // another, are folded with s1 kept reduced, and the lines after them not.
+    {"windows_of_small_negative_numbers",
+     repeat(repeat("-1234567890\n", 14) +
+                repeat(" -32768  32767 -65520 -65521 -99999     -1      0  +5000 -12345\n", 10),
+            2),
+     repeat_values(repeat_values({3060399406u}, 14) +
+                       repeat_values({4294934528u, 32767, 4294901776u, 4294901775u, 4294867297u,
+                                      4294967295u, 0, 5000, 4294954951u},
+                                     10),
+                   2),
+     ""},
     {"windows_with_signs", repeat("-1 +2 -300 4-5 -0 ", 14),
      repeat_values({4294967295u, 2, 4294966996u, 4, 4294967291u, 0}, 14), ""},
     {"windows_wrapping_at_the_threshold", kWrapsAtThreshold, kWrapsAtThresholdValues, ""},
