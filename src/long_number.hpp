@@ -34,7 +34,8 @@ inline const unsigned char* count_leading_zeros(const unsigned char* first,
                                                 const unsigned char* readable) {
     if (*first != '0') return first;
     while (readable - first >= 8) {
-        const int zeros = bytes_before(non_zero_chars(load_word(first)));
+        // (bytes_before the first byte that is not a '0')
+        const int zeros = bytes_before(equal_bytes(load_word(first), '0') ^ kHighBits);
         first += zeros;
         if (zeros < 8 || first >= last) return std::min(first, last);
     }

@@ -440,15 +440,13 @@ handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char
         // the price of never carrying a number.
         const std::uint64_t cut_after = cur.low | cur.signs >> 1;
         if (cut_after == 0) { // a long number or a stray byte
-            if ((cur.digits | (cur.signs & 1)) == ~std::uint64_t{0}) {
-                // A number that fills the window, folded here when it ends
-                // in the span.
-                avx512::flush(acc, sums);
-                if (const unsigned char* after = fold_filling_number<avx512>(sums, p, end)) {
-                    for (p = after; p != end && is_space(*p);)
-                        ++p;
-                    continue;
-                }
+            // A number that fills the window is folded here when it ends in
+            // the span.
+            avx512::flush(acc, sums);
+            if (const unsigned char* next =
+                    fold_filling_number<avx512>(sums, p, end, cur.digits, cur.signs)) {
+                p = next;
+                continue;
             }
             return {p, p + kWindow};
         }

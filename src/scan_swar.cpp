@@ -27,12 +27,6 @@ inline std::uint64_t byte_bits(std::uint64_t flags) {
     return (flags >> 7) * 0x0102040810204080 >> 56;
 }
 
-// Bit 7 set in each byte equal to c.
-inline std::uint64_t equal_bytes(std::uint64_t x, unsigned char c) {
-    const std::uint64_t t = x ^ (kEveryByte * c);
-    return ~(((t & kLowBits) + kLowBits) | t) & kHighBits;
-}
-
 // The most numbers a window holds: one digit, one byte that ends it.
 inline constexpr std::uint32_t kMostNumbers = kWindow / 2;
 

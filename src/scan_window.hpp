@@ -126,17 +126,26 @@ inline void fold_any_length(adler_sums& into, const unsigned char* p, std::uint6
     into = sums;
 }
 
-// Folds the number, maybe after a sign, that starts at p and fills the
-// window there (a run of 63 digits or more), as fold_long_number does, its
-// end looked for a window at a time.
+// When the window at p (digits and signs its masks) is filled by a number,
+// maybe after a sign (a run of 63 digits or more), folds it as
+// fold_long_number does, its end looked for a window at a time, and returns
+// where the next window begins: past the white space after it (which
+// would only begin a window of its own). Otherwise, or when the number
+// runs on past the span, returns nullptr, having folded nothing.
 template <class Kernel>
 const unsigned char* fold_filling_number(adler_sums& sums, const unsigned char* p,
-                                         const unsigned char* end) {
-    return fold_long_number<kWindow>(sums, p, p + kWindow, end,
-                                     [](const unsigned char* q) -> std::ptrdiff_t {
-                                         const std::uint64_t others = ~Kernel::classify(q).digits;
-                                         return others != 0 ? __builtin_ctzll(others) : kWindow;
-                                     });
+                                         const unsigned char* end, std::uint64_t digits,
+                                         std::uint64_t signs) {
+    if ((digits | (signs & 1)) != ~std::uint64_t{0}) return nullptr;
+    const unsigned char* after = fold_long_number<kWindow>(
+        sums, p, p + kWindow, end, [](const unsigned char* q) -> std::ptrdiff_t {
+            const std::uint64_t others = ~Kernel::classify(q).digits;
+            return others != 0 ? __builtin_ctzll(others) : kWindow;
+        });
+    if (after != nullptr)
+        while (after != end && is_space(*after))
+            ++after;
+    return after;
 }
 
 // Whether the window at p is 64 '0' bytes.
@@ -253,13 +262,10 @@ const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
         // Otherwise a byte that ends the reading, or nothing to end a number:
         // a long one, which is folded here when it ends in the span.
         Kernel::flush(acc, sums);
-        if ((m.digits | (m.signs & 1)) == ~std::uint64_t{0}) {
-            if (const unsigned char* after = fold_filling_number<Kernel>(sums, p, end)) {
-                // (White space after it would only begin a window of its own.)
-                for (p = after; p != end && is_space(*p);)
-                    ++p;
-                continue;
-            }
+        if (const unsigned char* next =
+                fold_filling_number<Kernel>(sums, p, end, m.digits, m.signs)) {
+            p = next;
+            continue;
         }
         st.sums = sums;
         if (const unsigned char* stop = scan_words(st, p, to); stop != to) return stop;

@@ -156,13 +156,19 @@ exit_at run_numbers(adler_sums& into, const unsigned char* p, const unsigned cha
     return out;
 }
 
-// Folds the long number that run_numbers stopped at, when it ends before
-// end: returns the byte after its digits, or nullptr, having folded nothing.
+// Where the long number that run_numbers stopped at begins: at its sign,
+// if it has one (a '+' is not counted: it changes nothing).
+inline const unsigned char* long_number_start(const exit_at& e) {
+    return e.negative ? e.p - 1 : e.p;
+}
+
+// Folds that number, when it ends before end: returns the byte after its
+// digits, or nullptr, having folded nothing.
 inline const unsigned char* fold_long_at(adler_sums& sums, const exit_at& e,
                                          const unsigned char* end) {
-    return fold_long_number<8>(
-        sums, e.negative ? e.p - 1 : e.p, e.p, end,
-        [](const unsigned char* q) { return bytes_before(non_digits(load_word(q) ^ kZeroChars)); });
+    return fold_long_number<8>(sums, long_number_start(e), e.p, end, [](const unsigned char* q) {
+        return bytes_before(non_digits(load_word(q) ^ kZeroChars));
+    });
 }
 
 // White space as a table, for a test of one byte in one load.
@@ -339,7 +345,7 @@ const unsigned char* fold_stretch(adler_sums& sums, const unsigned char* p,
     }
     const exit_at e = run_numbers(sums, p, end);
     // A long number is read again from its sign, if it has one.
-    return e.why == outcome::long_number && e.negative ? e.p - 1 : e.p;
+    return e.why == outcome::long_number ? long_number_start(e) : e.p;
 }
 
 const unsigned char* fold_near_long(adler_sums& sums, const unsigned char* p,
@@ -348,7 +354,7 @@ const unsigned char* fold_near_long(adler_sums& sums, const unsigned char* p,
         const exit_at e = run_numbers(sums, p, p + std::min(end - p, kNearLong));
         if (e.why != outcome::long_number) return e.p;
         p = fold_long_at(sums, e, end);
-        if (p == nullptr) return e.negative ? e.p - 1 : e.p; // (read again from its sign)
+        if (p == nullptr) return long_number_start(e); // (read again from there)
     }
 }
 

@@ -42,10 +42,10 @@ inline std::uint64_t non_digits(std::uint64_t digits_xor) {
     return (((digits_xor & kLowBits) + kEveryByte * (0x80 - 10)) | digits_xor) & kHighBits;
 }
 
-// Bit 7 set in each byte of x that is not a '0'.
-inline std::uint64_t non_zero_chars(std::uint64_t x) {
-    const std::uint64_t t = x ^ kZeroChars;
-    return (((t & kLowBits) + kLowBits) | t) & kHighBits;
+// Bit 7 set in each byte equal to c.
+inline std::uint64_t equal_bytes(std::uint64_t x, unsigned char c) {
+    const std::uint64_t t = x ^ (kEveryByte * c);
+    return ~(((t & kLowBits) + kLowBits) | t) & kHighBits;
 }
 
 // Bit 7 set in each byte that is not white space (' ', \t, \n, \v, \f, \r).
