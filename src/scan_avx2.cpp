@@ -199,10 +199,13 @@ template <bool reduced> inline adler_sums end_steps(window_steps<reduced> w) {
 // Folds a window's numbers of up to 16 digits, with at least kReadBefore
 // readable bytes before the window; any_negative when some follow a '-';
 // reduced as window_steps says. Returns how many values took the wrap
-// path (none with reduced).
+// path (none with reduced). Inlined, as fold_as is, in the loops of one
+// shape: as a call, the sums went through memory and the loop's constants
+// were saved around it in every window.
 template <bool any_negative, bool reduced = false>
-inline int fold_slots(adler_sums& into, const unsigned char* p, std::uint64_t starts,
-                      std::uint64_t ends, std::uint64_t negative) {
+[[gnu::always_inline]] inline int fold_slots(adler_sums& into, const unsigned char* p,
+                                             std::uint64_t starts, std::uint64_t ends,
+                                             std::uint64_t negative) {
     count_values(into, static_cast<std::uint32_t>(__builtin_popcountll(ends)));
     window_steps<reduced> sums = begin_steps<reduced>(into);
     while (ends != 0) {
@@ -531,8 +534,9 @@ struct avx2 {
     // may have 20 digits. Returns, for signed_16, how many values took the
     // wrap path (fold_slots), and otherwise 0.
     template <fold_kind kind>
-    static int fold_as(adler_sums& sums, const unsigned char* p, std::uint64_t starts,
-                       std::uint64_t ends, std::uint64_t negative, bool twenty) {
+    [[gnu::always_inline]] static int fold_as(adler_sums& sums, const unsigned char* p,
+                                              std::uint64_t starts, std::uint64_t ends,
+                                              std::uint64_t negative, bool twenty) {
         // The digits run from each start to its end.
         if constexpr (kind == fold_kind::linear_4)
             fold_linear(sums, p, (ends << 1) - starts, ends);
