@@ -489,7 +489,7 @@ handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char
                 break;
             case width::longer: // one at a time
                 avx512::flush(acc, sums);
-                fold_any_length(sums, p, starts, ends, negative_starts);
+                fold_any_length(sums, p, starts, ends, negative_starts, p);
                 break;
             }
         }

@@ -97,10 +97,13 @@ inline std::uint32_t stored_value(std::uint64_t low, const unsigned char* last, 
 
 // Folds a window's numbers one at a time, whatever their length: for
 // windows that hold one of more than 20 digits. After its leading zeros, a
-// number of up to 16 digits is converted from the words that end at its
-// last digit, a longer one by long_number_value.
+// number of up to 20 digits is converted from the words that end at its
+// last digit (those of a 64-bit value, in text that mixes them with longer
+// numbers, would otherwise go digit by digit), a longer one by
+// long_number_value. The bytes from `readable` (at most p) may be read.
 inline void fold_any_length(adler_sums& into, const unsigned char* p, std::uint64_t starts,
-                            std::uint64_t ends, std::uint64_t negative) {
+                            std::uint64_t ends, std::uint64_t negative,
+                            const unsigned char* readable) {
     adler_sums sums = into;
     count_values(sums, static_cast<std::uint32_t>(__builtin_popcountll(ends)));
     while (ends != 0) {
@@ -111,14 +114,16 @@ inline void fold_any_length(adler_sums& into, const unsigned char* p, std::uint6
         const unsigned char* digits = count_leading_zeros(p + first, p + last, p + kWindow);
         const bool minus = (negative >> first & 1) != 0;
         const std::ptrdiff_t n = p + last + 1 - digits;
-        if (n <= 16 && last >= 15) {
-            // From the two words that end at the last digit, in the window.
+        // Up to 16 digits from the 16 bytes that end at the last one, up
+        // to 20 from 24.
+        if (n <= 20 && p + last - (n <= 16 ? 15 : 23) >= readable) {
             const std::uint64_t low =
                 (load_word(p + last - 7) ^ kZeroChars) & kTopBytes[std::min<std::ptrdiff_t>(n, 8)];
-            const std::uint64_t high =
-                (load_word(p + last - 15) ^ kZeroChars) & kTopBytes[n > 8 ? n - 8 : 0];
-            const std::uint32_t v = static_cast<std::uint32_t>(swar_16(low, high, false));
-            add_counted(sums, minus ? 0 - v : v);
+            const std::uint64_t high = (load_word(p + last - 15) ^ kZeroChars) &
+                                       kTopBytes[std::clamp<std::ptrdiff_t>(n - 8, 0, 8)];
+            const std::uint64_t v = swar_16(low, high, false);
+            add_counted(sums, n <= 16 ? static_cast<std::uint32_t>(minus ? 0 - v : v)
+                                      : stored_value<true, true>(v, p + last, n, minus));
             continue;
         }
         add_counted(sums, long_number_value(digits, p + last + 1, minus));
@@ -232,7 +237,7 @@ const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
             if ((m.signs & in & ~(d >> 1)) == 0) [[likely]] {
                 if (w == width::longer) {
                     Kernel::flush(acc, sums); // (the kernel's sums come first)
-                    fold_any_length(sums, p, starts, ends, negative);
+                    fold_any_length(sums, p, starts, ends, negative, begin);
                 } else if (ends != 0) {
                     alignas(32) unsigned char copy[kReadBefore + kWindow];
                     const unsigned char* at = p;
