@@ -199,9 +199,9 @@ template <bool reduced> inline adler_sums end_steps(window_steps<reduced> w) {
 // Folds a window's numbers of up to 16 digits, with at least kReadBefore
 // readable bytes before the window; any_negative when some follow a '-';
 // reduced as window_steps says. Returns how many values took the wrap
-// path (none with reduced). Inlined, as fold_as is, in the loops of one
-// shape: as a call, the sums went through memory and the loop's constants
-// were saved around it in every window.
+// path (none with reduced). Always inlined, as fold_as is, in the loops of
+// one shape: as a call (GCC makes it one at -O2), the sums went through
+// memory and the loop's constants were saved around it in every window.
 template <bool any_negative, bool reduced = false>
 [[gnu::always_inline]] inline int fold_slots(adler_sums& into, const unsigned char* p,
                                              std::uint64_t starts, std::uint64_t ends,
