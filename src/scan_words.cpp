@@ -30,6 +30,13 @@ inline constexpr std::ptrdiff_t kLookahead = 24;
 // How far fold_near_long goes for a long number before it gives up.
 inline constexpr std::ptrdiff_t kNearLong = 256;
 
+// A run of signed numbers one a line keeps s1 reduced (run_spaced) after
+// this many small values after a '-', when they are at least one in
+// kWrapShare of its numbers (text with few, such as signed values of any
+// size, was measured slower that way).
+inline constexpr std::uint32_t kWrapsBeforeReduced = 8;
+inline constexpr std::uint32_t kWrapShare = 4;
+
 // How much the byte loop takes at once while a long number is under way.
 inline constexpr std::ptrdiff_t kByteLoopChunk = 64;
 
@@ -190,9 +197,16 @@ inline constexpr auto kIsSpace = [] {
 // taken without a branch, as it may or may not come; that makes each step
 // wait for the byte before its number, which joined by signs, where the
 // sign is sure, it does not. Reads up to 8 bytes before p.
-template <bool signs, int most_spaces>
-const unsigned char* run_spaced(adler_sums& into, const unsigned char* p,
-                                const unsigned char* end) {
+//
+// A small value after a '-' (2^32 - m, from the wrap threshold up) takes
+// the exact step by two divisions, on a branch: lines of such numbers read
+// at 0.85 times the byte loop's speed that way. With reduced, s1 is kept
+// reduced instead, which needs neither (step_reduced_any) but costs more
+// for other values. Given `wrapping`, the run stops after
+// kWrapsBeforeReduced such values, and says so there.
+template <bool signs, int most_spaces, bool reduced = false>
+const unsigned char* run_spaced(adler_sums& into, const unsigned char* p, const unsigned char* end,
+                                bool* wrapping = nullptr) {
     // 0: no white space, each number after a sign (numbers joined by signs)
     static_assert(most_spaces == 1 || most_spaces == 3 || (most_spaces == 0 && signs));
     adler_sums sums = into;
@@ -204,6 +218,8 @@ const unsigned char* run_spaced(adler_sums& into, const unsigned char* p,
     const unsigned char* const limit =
         end - p - kReach > kFoldBlock / 2 ? p + kFoldBlock / 2 : end - kReach;
     std::uint32_t count = 0;
+    std::uint32_t wrapped = 0; // values from the wrap threshold up
+    std::int64_t s1 = reduced ? static_cast<std::int64_t>(sums.s1 % kModulus) : 0;
     // The white space before a number, one byte or up to three, on
     // branches: where the count is the same each time (one a line, CRLF line
     // ends) they cost nothing, and a count without branches would make each
@@ -269,13 +285,34 @@ const unsigned char* run_spaced(adler_sums& into, const unsigned char* p,
             p = q + n;
         }
         // After a '-', negated modulo 2^32.
-        add_counted(sums, (static_cast<std::uint32_t>(v) ^ (0 - negative)) + negative);
+        const std::uint32_t value = (static_cast<std::uint32_t>(v) ^ (0 - negative)) + negative;
+        if constexpr (reduced) {
+            s1 = step_reduced_any(s1, value);
+            sums.s2 += static_cast<std::uint64_t>(s1);
+        } else {
+            add_counted(sums, value);
+        }
         ++count;
+        if constexpr (signs && !reduced) {
+            if (wrapping != nullptr && value >= kWrapThreshold) [[unlikely]] {
+                if (++wrapped >= kWrapsBeforeReduced && wrapped * kWrapShare >= count) {
+                    *wrapping = true;
+                    break;
+                }
+            }
+        }
         if (!skip_spaces(p)) break;
     }
     sums.pending += count;
+    if constexpr (reduced) sums.s1 = static_cast<std::uint64_t>(s1);
     into = sums;
     return p;
+}
+
+// Out of line: few stretches take it.
+[[gnu::noinline]] const unsigned char* run_reduced(adler_sums& sums, const unsigned char* p,
+                                                   const unsigned char* end) {
+    return run_spaced<true, 1, true>(sums, p, end);
 }
 
 } // namespace
@@ -336,7 +373,11 @@ const unsigned char* fold_stretch(adler_sums& sums, const unsigned char* p,
     // One white-space byte between numbers first, then a few, then signs
     // alone.
     if (signs) {
-        p = run_spaced<true, 1>(sums, p, end);
+        // Signed numbers one a line, after kWrapsBeforeReduced small
+        // negative ones, with s1 kept reduced to the end of the stretch.
+        bool wrapping = false;
+        p = run_spaced<true, 1>(sums, p, end, &wrapping);
+        if (wrapping) p = run_reduced(sums, p, end);
         p = run_spaced<true, 3>(sums, p, end);
         p = run_spaced<true, 0>(sums, p, end);
     } else {

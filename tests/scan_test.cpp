@@ -260,6 +260,18 @@ const scan_case kCases[] = {
                                      10),
                    2),
      ""},
+    // Signed lines, then lines of small negative numbers: a run of those
+    // is folded with s1 kept reduced, from wherever the sums stood.
+    {"lines_of_small_negative_numbers",
+     repeat("-1234567890\n", 20) +
+         repeat("-1\n-65520\n-65521\n-99999\n-0\n-12345\n+7\n-32768\n", 12) +
+         repeat("-1234567890\n", 6),
+     repeat_values({3060399406u}, 20) +
+         repeat_values(
+             {4294967295u, 4294901776u, 4294901775u, 4294867297u, 0, 4294954951u, 7, 4294934528u},
+             12) +
+         repeat_values({3060399406u}, 6),
+     ""},
     {"windows_with_signs", repeat("-1 +2 -300 4-5 -0 ", 14),
      repeat_values({4294967295u, 2, 4294966996u, 4, 4294967291u, 0}, 14), ""},
     {"windows_wrapping_at_the_threshold", kWrapsAtThreshold, kWrapsAtThresholdValues, ""},
