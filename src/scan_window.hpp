@@ -116,7 +116,7 @@ inline void fold_any_length(adler_sums& into, const unsigned char* p, std::uint6
         const std::ptrdiff_t n = p + last + 1 - digits;
         // Up to 16 digits from the 16 bytes that end at the last one, up
         // to 20 from 24.
-        if (n <= 20 && p + last - (n <= 16 ? 15 : 23) >= readable) {
+        if (n <= 20 && last - (n <= 16 ? 15 : 23) >= readable - p) {
             const std::uint64_t low =
                 (load_word(p + last - 7) ^ kZeroChars) & kTopBytes[std::min<std::ptrdiff_t>(n, 8)];
             const std::uint64_t high = (load_word(p + last - 15) ^ kZeroChars) &
