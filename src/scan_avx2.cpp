@@ -30,7 +30,10 @@
 //
 // Windows that take the same way as the one before are folded in a loop of
 // their own (fold_steady), which classifies only what that way needs and
-// tests only what could make a window take another.
+// tests only what could make a window take another. The loop of unsigned
+// numbers of up to 16 digits also takes those longer only by their leading
+// zeros (columns padded wider than their values), from their first other
+// digit.
 #include <immintrin.h>
 
 #include "scan_window.hpp"
@@ -563,6 +566,32 @@ struct avx2 {
         return 0;
     }
 
+    // The bytes of the window at p that are '0'.
+    static std::uint64_t zeros(const unsigned char* p) {
+        const __m256i zero = _mm256_set1_epi8('0');
+        return to_mask(
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), zero),
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), zero));
+    }
+
+    // Where the numbers of the window at p (its digits d, their starts and
+    // ends) begin after their leading zeros (at the last digit of one that
+    // is all zeros), or 0 when one of them still has more than 16 digits.
+    // Out of line: inlined, it took registers from the loops of other
+    // shapes.
+    [[gnu::noinline]] static std::uint64_t starts_after_zeros(const unsigned char* p,
+                                                              std::uint64_t d, std::uint64_t starts,
+                                                              std::uint64_t ends) {
+        // A run of ones plus its lowest bit carries through the run and
+        // clears it: the zeros cleared that way from a start lead their
+        // number.
+        const std::uint64_t z = zeros(p) & d;
+        const std::uint64_t digits = d & ~(z & ~(z + (starts & z)) & ~ends);
+        const std::uint64_t r2 = digits & digits >> 1, r4 = r2 & r2 >> 2, r8 = r4 & r4 >> 4;
+        if ((r8 & r8 >> 8 & digits >> 16) != 0) return 0;
+        return digits & ~(digits << 1);
+    }
+
     // Whether a window whose longest run is more than 4, 16 and 20 digits
     // as told is of `kind`, or would be folded otherwise.
     template <fold_kind kind> static bool takes(bool over_4, bool over_16, bool over_20) {
@@ -616,8 +645,20 @@ struct avx2 {
             }
             const std::uint64_t r2 = d & d >> 1, r4 = r2 & r2 >> 2, r8 = r4 & r4 >> 4;
             const std::uint64_t r16 = r8 & r8 >> 8, r20 = r16 & r4 >> 16;
-            if (!takes<kind>((r4 & d >> 4) != 0, (r16 & d >> 16) != 0, (r20 & d >> 20) != 0)) break;
-            const std::uint64_t starts = d & ~(d << 1), ends = d & ~(d >> 1);
+            std::uint64_t starts = d & ~(d << 1);
+            const std::uint64_t ends = d & ~(d >> 1);
+            const bool fits =
+                takes<kind>((r4 & d >> 4) != 0, (r16 & d >> 16) != 0, (r20 & d >> 20) != 0);
+            if constexpr (kind != fold_kind::slots_16) {
+                if (!fits) break;
+            } else if (!fits) [[unlikely]] {
+                // Numbers too long for this loop only by their leading zeros
+                // (columns padded wider than their values) are taken from
+                // their first other digit, which is all that slots need.
+                if ((r16 & d >> 16) == 0) break;
+                starts = starts_after_zeros(p, d, starts, ends);
+                if (starts == 0) break;
+            }
             const std::uint64_t negative = starts & m.minus << 1;
             if constexpr (kind == fold_kind::signed_reduced) {
                 if (!small_negatives(negative, r4 & r2 >> 4)) break;

@@ -272,6 +272,28 @@ const scan_case kCases[] = {
              12) +
          repeat_values({3060399406u}, 6),
      ""},
+    // Lines of numbers longer than 16 or 20 digits only by their leading
+    // zeros (all zeros too) among lines of 10 and of 20 digits, and numbers
+    // long by their other digits among them: 2^64 - 1 and 2^64 padded,
+    // 10^21, and 17 and 19 digits after zeros among 10-digit lines.
+    {"lines_padded_past_their_width",
+     repeat("1234567890\n", 14) +
+         repeat("0000000001234567890\n000000000000004294967295\n" + zeros(25) +
+                    "\n00000000000000000000000012\n",
+                6) +
+         repeat("1234567890\n", 6) + zeros(4) + "12345678901234567\n" + zeros(21) +
+         "1234567890123456789\n" + repeat("12345678901234567890\n", 8) +
+         repeat("0000012345678901234567890\n00018446744073709551615\n"
+                "000018446744073709551616\n1" +
+                    zeros(21) + "\n",
+                4) +
+         repeat("12345678901234567890\n", 4),
+     repeat_values({1234567890}, 14) + repeat_values({1234567890, 4294967295u, 0, 12}, 6) +
+         repeat_values({1234567890}, 6) + std::vector<std::uint32_t>{1567312775, 2112454933} +
+         repeat_values({3944680146u}, 8) +
+         repeat_values({3944680146u, 4294967295u, 4294967295u, 4294967295u}, 4) +
+         repeat_values({3944680146u}, 4),
+     ""},
     {"windows_with_signs", repeat("-1 +2 -300 4-5 -0 ", 14),
      repeat_values({4294967295u, 2, 4294966996u, 4, 4294967291u, 0}, 14), ""},
     {"windows_wrapping_at_the_threshold", kWrapsAtThreshold, kWrapsAtThresholdValues, ""},
