@@ -587,8 +587,7 @@ struct avx2 {
         // number.
         const std::uint64_t z = zeros(p) & d;
         const std::uint64_t digits = d & ~(z & ~(z + (starts & z)) & ~ends);
-        const std::uint64_t r2 = digits & digits >> 1, r4 = r2 & r2 >> 2, r8 = r4 & r4 >> 4;
-        if ((r8 & r8 >> 8 & digits >> 16) != 0) return 0;
+        if (longest_run(digits) > width::up_to_16) return 0;
         return digits & ~(digits << 1);
     }
 

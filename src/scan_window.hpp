@@ -122,7 +122,7 @@ inline void fold_any_length(adler_sums& into, const unsigned char* p, std::uint6
             const std::uint64_t high = (load_word(p + last - 15) ^ kZeroChars) &
                                        kTopBytes[std::clamp<std::ptrdiff_t>(n - 8, 0, 8)];
             const std::uint64_t v = swar_16(low, high, false);
-            add_counted(sums, n <= 16 ? static_cast<std::uint32_t>(minus ? 0 - v : v)
+            add_counted(sums, n <= 16 ? stored_value<false, true>(v, p + last, n, minus)
                                       : stored_value<true, true>(v, p + last, n, minus));
             continue;
         }
