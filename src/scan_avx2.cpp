@@ -12,10 +12,11 @@
 // to 16 numbers of a window of short ones. (Numbers of 5 to 8 digits took
 // about 1.5 times as long this way as converted two at a time.)
 //
-// Signed numbers of up to 4 digits: every byte's value as the end of a
-// number is formed at once from the bytes before it, then s1 is kept
-// reduced, so each step, negated values included, is exact without a
-// division.
+// Signed numbers of up to 4 digits, and in a run of windows with small
+// negative numbers those of 5 whose values stay below 65521 (od -td2
+// text): every byte's value as the end of a number is formed at once from
+// the bytes before it, then s1 is kept reduced, so each step, negated
+// values included, is exact without a division.
 //
 // Up to 16 digits: two numbers at a time are loaded as the 16 bytes that
 // end at their last digits, the bytes before their first digits masked
@@ -341,29 +342,47 @@ inline digit_bytes digits_at(const unsigned char* p) {
     return {_mm256_and_si256(x, is_digit), is_digit};
 }
 
-// value[e], for every byte e of the window at p that ends a run of at most 4
-// digits: that run's value. Reads 3 bytes before the window. Byte pairs
-// give each byte's value with the digit before it (10 * d[e - 1] + d[e]),
-// one multiply-add for the even bytes and one for the odd; the pair two
-// bytes back counts 100 times where bytes e - 2 and e - 1 are both digits.
+// value[e], for every byte e of the window at p that ends a run of at most
+// `digits` (4, or 5 whose first digit is at most 5, so that the value fits
+// 16 bits and stays below kModulus): that run's value. Reads digits - 1
+// bytes before the window. Byte pairs give each byte's value with the digit
+// before it (10 * d[e - 1] + d[e]), one multiply-add for the even bytes and
+// one for the odd; the pair two bytes back counts 100 times where bytes
+// e - 2 and e - 1 are both digits, and the byte four back 10000 times where
+// bytes e - 4 to e - 1 are.
+template <int digits>
 inline void short_values(const unsigned char* p, std::uint16_t (&value)[kWindow]) {
+    static_assert(digits == 4 || digits == 5);
     const __m256i tens = _mm256_set1_epi16(0x010a); // 10 for the byte before, 1 for the byte
     const __m256i both = _mm256_set1_epi16(-1);
+    // 10000 * d[e - 4] where bytes e - 4 to e - 1 are digits, from the byte
+    // pairs that begin at e - 4 and at e - 2.
+    auto ten_thousands = [both](const digit_bytes& back4, const digit_bytes& back2) {
+        return _mm256_and_si256(
+            _mm256_mullo_epi16(_mm256_and_si256(back4.value, _mm256_set1_epi16(0x00ff)),
+                               _mm256_set1_epi16(10000)),
+            _mm256_cmpeq_epi16(_mm256_and_si256(back4.is_digit, back2.is_digit), both));
+    };
     for (int half = 0; half < kWindow; half += 32) {
         const unsigned char* q = p + half;
         const digit_bytes at = digits_at(q), back1 = digits_at(q - 1), back2 = digits_at(q - 2),
                           back3 = digits_at(q - 3);
         // 16-bit lane i: the value for byte 2i (even) or 2i + 1 (odd).
-        const __m256i even = _mm256_add_epi16(
+        __m256i even = _mm256_add_epi16(
             _mm256_maddubs_epi16(back1.value, tens),
             _mm256_and_si256(
                 _mm256_mullo_epi16(_mm256_maddubs_epi16(back3.value, tens), _mm256_set1_epi16(100)),
                 _mm256_cmpeq_epi16(back2.is_digit, both)));
-        const __m256i odd = _mm256_add_epi16(
+        __m256i odd = _mm256_add_epi16(
             _mm256_maddubs_epi16(at.value, tens),
             _mm256_and_si256(
                 _mm256_mullo_epi16(_mm256_maddubs_epi16(back2.value, tens), _mm256_set1_epi16(100)),
                 _mm256_cmpeq_epi16(back1.is_digit, both)));
+        if constexpr (digits == 5) {
+            const digit_bytes back4 = digits_at(q - 4);
+            even = _mm256_add_epi16(even, ten_thousands(back4, back2));
+            odd = _mm256_add_epi16(odd, ten_thousands(back3, back1));
+        }
         // Interleaving works within 128-bit lanes: bytes 0-7 and 16-23, then
         // 8-15 and 24-31.
         const __m256i lo = _mm256_unpacklo_epi16(even, odd), hi = _mm256_unpackhi_epi16(even, odd);
@@ -374,16 +393,17 @@ inline void short_values(const unsigned char* p, std::uint16_t (&value)[kWindow]
     }
 }
 
-// Folds a window of numbers of up to 4 digits, some after a '-', keeping s1
-// reduced: then each step, negated values included, is exact without a
-// division (step_reduced).
+// Folds a window of numbers of up to `digits` (as short_values takes
+// them), some after a '-', keeping s1 reduced: then each step, negated
+// values included, is exact without a division (step_reduced).
+template <int digits = 4>
 inline void fold_short_signed(adler_sums& into, const unsigned char* p, std::uint64_t starts,
                               std::uint64_t ends, std::uint64_t negative) {
     alignas(32) std::uint16_t value[kWindow];
-    short_values(p, value);
+    short_values<digits>(p, value);
     // A carry from each negative start clears its number's digits.
-    const std::uint64_t digits = (ends << 1) - starts;
-    const std::uint64_t negative_ends = ends & ~(digits + negative);
+    const std::uint64_t digit_bits = (ends << 1) - starts;
+    const std::uint64_t negative_ends = ends & ~(digit_bits + negative);
     adler_sums sums = into;
     count_values(sums, static_cast<std::uint32_t>(__builtin_popcountll(ends)));
     std::int64_t s1 = static_cast<std::int64_t>(sums.s1 % kModulus);
@@ -574,6 +594,15 @@ struct avx2 {
             _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), zero));
     }
 
+    // The bytes of the window at p above c, compared as signed bytes (none
+    // from 128 up).
+    static std::uint64_t above(const unsigned char* p, char c) {
+        const __m256i bound = _mm256_set1_epi8(c);
+        return to_mask(
+            _mm256_cmpgt_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), bound),
+            _mm256_cmpgt_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), bound));
+    }
+
     // Where the numbers of the window at p (its digits d, their starts and
     // ends) begin after their leading zeros (at the last digit of one that
     // is all zeros), or 0 when one of them still has more than 16 digits.
@@ -659,10 +688,20 @@ struct avx2 {
                 if (starts == 0) break;
             }
             const std::uint64_t negative = starts & m.minus << 1;
+            int wrapped = 0;
             if constexpr (kind == fold_kind::signed_reduced) {
-                if (!small_negatives(negative, r4 & r2 >> 4)) break;
+                const std::uint64_t r6 = r4 & r2 >> 4;
+                if (!small_negatives(negative, r6)) break;
+                // Numbers of up to 5 digits whose first digit, in a number
+                // of 5, is at most 5 (od -td2 text) are all below kModulus:
+                // their values are formed for the whole window at once.
+                if (r6 == 0 && (r4 & d >> 4 & above(p, '5')) == 0)
+                    fold_short_signed<5>(sums, p, starts, ends, negative);
+                else
+                    fold_as<kind>(sums, p, starts, ends, negative, false);
+            } else {
+                wrapped = fold_as<kind>(sums, p, starts, ends, negative, r20 != 0);
             }
-            const int wrapped = fold_as<kind>(sums, p, starts, ends, negative, r20 != 0);
             p += kWindow - __builtin_clzll(cut_after);
             if constexpr (kind == fold_kind::signed_16) {
                 // Small negative numbers: a loop of their own (window_steps).

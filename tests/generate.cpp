@@ -76,16 +76,24 @@ std::string spaces(std::mt19937_64& rng) {
 
 std::string random_input(std::mt19937_64& rng, std::size_t max_size) {
     std::size_t target = rng() % 8 == 0 ? rng() % max_size : rng() % 2000;
-    bool od_style = rng() % 3 == 0;
+    // 1: like od -An -tu1, 2: like od -An -td2
+    const unsigned od_style = rng() % 3 == 0 ? 1 + static_cast<unsigned>(rng() % 2) : 0;
     std::string s;
     if (rng() % 4 == 0) s += spaces(rng);
     while (s.size() < target) {
         unsigned pick = rng() % 1000;
-        if (od_style) {
-            // like od -An -tu1: right-aligned bytes, 16 a line
+        if (od_style == 1) {
+            // right-aligned bytes, 16 a line
             for (int i = 0; i < 16; ++i) {
                 std::string v = std::to_string(rng() % 256);
                 s += std::string(4 - v.size(), ' ') + v;
+            }
+            s += '\n';
+        } else if (od_style == 2) {
+            // right-aligned signed 16-bit values, 8 a line
+            for (int i = 0; i < 8; ++i) {
+                std::string v = std::to_string(static_cast<int>(rng() % 65536) - 32768);
+                s += std::string(8 - v.size(), ' ') + v;
             }
             s += '\n';
         } else if (pick < 3) {

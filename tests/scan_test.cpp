@@ -260,6 +260,28 @@ const scan_case kCases[] = {
                                      10),
                    2),
      ""},
+    // Columns of numbers of up to 5 digits with signs (od -td2 text), whose
+    // windows have their values formed all at once where a number of 5
+    // digits begins with 5 or less, and not where one begins with 6 or where
+    // a longer number comes among them.
+    {"columns_of_signed_numbers_of_up_to_5_digits",
+     repeat("-1234567890\n", 14) +
+         repeat(" -32768  32767 -59999  59999 -10000     -1      0  +5000 -12345\n", 8) +
+         repeat(" -50000  -9999 -60000  12345 -69999  65521\n", 4) +
+         repeat(" -1  -2 123456  -3  -4 1000000  -5\n", 4) +
+         repeat(" -32768  32767 -59999  59999 -10000     -1      0  +5000 -12345\n", 4),
+     repeat_values({3060399406u}, 14) +
+         repeat_values({4294934528u, 32767, 4294907297u, 59999, 4294957296u, 4294967295u, 0, 5000,
+                        4294954951u},
+                       8) +
+         repeat_values({4294917296u, 4294957297u, 4294907296u, 12345, 4294897297u, 65521}, 4) +
+         repeat_values(
+             {4294967295u, 4294967294u, 123456, 4294967293u, 4294967292u, 1000000, 4294967291u},
+             4) +
+         repeat_values({4294934528u, 32767, 4294907297u, 59999, 4294957296u, 4294967295u, 0, 5000,
+                        4294954951u},
+                       4),
+     ""},
     // Signed lines, then lines of small negative numbers: a run of those
     // is folded with s1 kept reduced, from wherever the sums stood.
     {"lines_of_small_negative_numbers",
