@@ -22,8 +22,8 @@
 // end at their last digits, the bytes before their first digits masked
 // off, and converted side by side with multiply-adds; the values are then
 // folded one by one as defined. Up to 20: the same from 32 bytes, the
-// values formed modulo 2^32 (which is all that is stored) unless a number
-// may pass 2^64 - 1.
+// values formed modulo 2^32 (which is all that is stored), and a number
+// that may pass 2^64 - 1 compared with the digits of that.
 //
 // A run of windows with small numbers after a '-' (od -td2 text), whose
 // values take the exact step from the wrap threshold up, is folded with s1
@@ -259,13 +259,30 @@ inline __m256i fours(__m256i digits, std::uint64_t minus) {
     return _mm256_madd_epi16(_mm256_maddubs_epi16(digits, w), _mm256_set1_epi32(0x00010064));
 }
 
+// The digits of 2^64 - 1 as the last 20 bytes of a wide slot.
+alignas(32) inline constexpr char kLargestDigits[32] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 8, 4, 4, 6, 7, 4, 4, 0, 7, 3, 7, 0, 9, 5, 5, 1, 6, 1, 5};
+
+// Whether the number of up to 20 digits in a wide slot reads above
+// 18446744073709551615, so that its value saturates: where the two first
+// differ, its digit is the higher (one of fewer digits is lower at once).
+inline bool saturates(__m256i digits) {
+    const __m256i limit = _mm256_load_si256(reinterpret_cast<const __m256i*>(kLargestDigits));
+    const auto higher =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(digits, limit)));
+    const auto lower =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(limit, digits)));
+    // (lower ^ (lower - 1): the bits up to lower's first, or all of them)
+    return (higher & (lower ^ (lower - 1))) != 0;
+}
+
 // Folds a window's numbers of up to 20 digits two at a time, as fold_slots
 // does, but from their values modulo 2^32 alone (the 8-digit groups
 // weighted 1, 10^8 and 10^16 mod 2^32), so that the digits above the last
 // 16 cost no more than the others. Only a 20-digit number that begins with
-// 1844 or more can pass 2^64 - 1 and saturate; such a pair is converted
-// exactly, in 64 bits (looked for with twenty, when the window has a run of
-// 20 digits). Reads 31 bytes before the window.
+// 1844 or more can pass 2^64 - 1 and saturate; the numbers of such a pair
+// are compared with the digits of 2^64 - 1 (looked for with twenty, when
+// the window has a run of 20 digits). Reads 31 bytes before the window.
 template <bool any_negative, bool twenty>
 inline void fold_slots_wide(adler_sums& into, const unsigned char* p, std::uint64_t starts,
                             std::uint64_t ends, std::uint64_t negative) {
@@ -288,39 +305,31 @@ inline void fold_slots_wide(adler_sums& into, const unsigned char* p, std::uint6
         ends &= ends - 1;
         // A number after a '-' has its digits negated: its value comes out
         // as 0 - v modulo 2^32, as stored.
-        const __m256i a = fours(wide_slot(p + last_a, n_a), minus_a);
-        __m256i b = _mm256_setzero_si256();
-        std::ptrdiff_t first_b = -1, last_b = 0, n_b = 0;
+        const __m256i digits_a = wide_slot(p + last_a, n_a);
+        const __m256i a = fours(digits_a, minus_a);
+        __m256i digits_b = _mm256_setzero_si256(), b = digits_b;
+        std::ptrdiff_t first_b = -1;
         std::uint64_t minus_b = 0;
         if (ends != 0) {
             first_b = __builtin_ctzll(starts);
-            last_b = __builtin_ctzll(ends);
-            n_b = last_b - first_b + 1;
+            const std::ptrdiff_t last_b = __builtin_ctzll(ends);
             minus_b = any_negative ? negative >> first_b & 1 : 0;
             starts &= starts - 1;
             ends &= ends - 1;
-            b = fours(wide_slot(p + last_b, n_b), minus_b);
+            digits_b = wide_slot(p + last_b, last_b - first_b + 1);
+            b = fours(digits_b, minus_b);
         }
         const __m256i groups = _mm256_madd_epi16(_mm256_packs_epi32(a, b), ten4);
-        std::uint32_t value_a, value_b;
+        const __m256i w = _mm256_mullo_epi32(groups, weights);
+        const __m256i h = _mm256_hadd_epi32(w, w); // low half: a, b above 16 digits
+        const __m128i v = _mm_add_epi32(_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1));
+        std::uint32_t value_a = static_cast<std::uint32_t>(_mm_cvtsi128_si32(v));
+        std::uint32_t value_b = static_cast<std::uint32_t>(_mm_extract_epi32(v, 1));
         if (twenty && !_mm256_testz_si256(_mm256_cmpgt_epi32(_mm256_abs_epi32(groups), at_limit),
                                           _mm256_set1_epi32(-1))) [[unlikely]] {
-            // (a saturated value is not negated)
-            const __m256i v = slot_values(slot(p + last_a, n_a > 16 ? 16 : n_a),
-                                          slot(p + last_b, n_b > 16 ? 16 : n_b));
-            value_a = stored_value<true, any_negative>(
-                static_cast<std::uint64_t>(_mm256_extract_epi64(v, 0)), p + last_a, n_a,
-                minus_a != 0);
-            value_b = stored_value<true, any_negative>(
-                static_cast<std::uint64_t>(_mm256_extract_epi64(v, 2)), p + last_b, n_b,
-                minus_b != 0);
-        } else {
-            const __m256i w = _mm256_mullo_epi32(groups, weights);
-            const __m256i h = _mm256_hadd_epi32(w, w); // low half: a, b above 16 digits
-            const __m128i v =
-                _mm_add_epi32(_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1));
-            value_a = static_cast<std::uint32_t>(_mm_cvtsi128_si32(v));
-            value_b = static_cast<std::uint32_t>(_mm_extract_epi32(v, 1));
+            // Past 2^64 - 1 the value saturates, after a '-' too.
+            if (saturates(digits_a)) value_a = UINT32_MAX;
+            if (saturates(digits_b)) value_b = UINT32_MAX;
         }
         add_counted(sums, value_a);
         if (first_b >= 0) add_counted(sums, value_b);
