@@ -1,7 +1,8 @@
-// Numbers too long for the kernels' conversions (more than a window, or
-// more than the word loop's steps take): their leading zeros are skipped a
-// word at a time, their end is looked for a block at a time, and only the
-// digits after the zeros are read, if there are at most 20 of them.
+// What a conversion stores for a number of up to 20 digits, and numbers too
+// long for the kernels' conversions (more than a window, or more than the
+// word loop's steps take): their leading zeros are skipped a word at a
+// time, their end is looked for a block at a time, and only the digits
+// after the zeros are converted, if there are at most 20 of them.
 #pragma once
 
 #include <algorithm>
@@ -42,6 +43,49 @@ inline const unsigned char* count_leading_zeros(const unsigned char* first,
     return skip_leading_zeros(first, last);
 }
 
+inline constexpr std::uint64_t kTen16 = 10000000000000000u;
+// Digits above the last 16 from which the value may pass 2^64 - 1: below
+// 1844, 1843 * 10^16 + 10^16 - 1 < 2^64 - 1.
+inline constexpr std::uint64_t kHighAtLimit = UINT64_MAX / kTen16;
+
+// What the conversion stores for a number whose last 16 digits (or all of
+// them) are worth low, and whose last digit is at last, n digits in all:
+// with more than 16, the digits before (up to 4) times 10^16 are added,
+// and past 2^64 - 1 the value saturates; a '-' then negates modulo 2^32.
+template <bool up_to_20, bool any_negative>
+inline std::uint32_t stored_value(std::uint64_t low, const unsigned char* last, std::ptrdiff_t n,
+                                  bool negative) {
+    std::uint64_t v = low;
+    if constexpr (up_to_20) {
+        const std::ptrdiff_t high_digits = n > 16 ? n - 16 : 0; // maybe none
+        // The 4 bytes before the last 16, as digit values, the first in the
+        // low byte; only the last high_digits of them kept.
+        const std::uint64_t x = swar_4((load_word(last - 23) ^ kZeroChars) >> 32 &
+                                       (~std::uint64_t{0} << (32 - 8 * high_digits) & 0xffffffff));
+        if (x >= kHighAtLimit) [[unlikely]] {
+            if (__builtin_mul_overflow(x, kTen16, &v) || __builtin_add_overflow(v, low, &v))
+                return UINT32_MAX;
+        } else {
+            v = x * kTen16 + low;
+        }
+    }
+    const std::uint32_t value = static_cast<std::uint32_t>(v);
+    return any_negative && negative ? 0 - value : value;
+}
+
+// The same for the number of n (at most 20) digits whose last is at last,
+// converted from the words that end there: reads 15 bytes before last, or
+// 23 for more than 16 digits.
+inline std::uint32_t word_value(const unsigned char* last, std::ptrdiff_t n, bool negative) {
+    const std::uint64_t low =
+        (load_word(last - 7) ^ kZeroChars) & kTopBytes[std::min<std::ptrdiff_t>(n, 8)];
+    const std::uint64_t high =
+        (load_word(last - 15) ^ kZeroChars) & kTopBytes[std::clamp<std::ptrdiff_t>(n - 8, 0, 8)];
+    const std::uint64_t v = swar_16(low, high, false);
+    return n <= 16 ? stored_value<false, true>(v, last, n, negative)
+                   : stored_value<true, true>(v, last, n, negative);
+}
+
 // What the conversion stores for a long number whose digits after its
 // leading zeros are [first, after): 2^32 - 1 for more than 20 (which pass
 // 2^64 - 1), and otherwise their value, read digit by digit.
@@ -66,7 +110,7 @@ template <std::ptrdiff_t block, class FirstOther>
 fold_long_number(adler_sums& sums, const unsigned char* p, const unsigned char* from,
                  const unsigned char* end, FirstOther first_other) {
     const bool negative = *p == '-';
-    const unsigned char* first = skip_leading_zeros(p + is_sign(*p), end);
+    const unsigned char* first = count_leading_zeros(p + is_sign(*p), end, end);
     const unsigned char* after = std::max(first, from); // the byte after the last digit
     for (;;) {
         if (end - after < block) {
@@ -79,7 +123,12 @@ fold_long_number(adler_sums& sums, const unsigned char* p, const unsigned char* 
         after += digits;
         if (digits < block) break;
     }
-    fold(sums, long_number_value(first, after, negative));
+    // Up to 20 digits after the zeros are converted from the words that
+    // end at the last, which hold no byte before p: a number that comes
+    // here has more than 23 digits.
+    const std::ptrdiff_t n = after - first;
+    fold(sums, n <= 20 && after - p >= 24 ? word_value(after - 1, n, negative)
+                                          : long_number_value(first, after, negative));
     return after;
 }
 

@@ -65,36 +65,6 @@ inline width longest_run(std::uint64_t d) {
 // a window that does not have them in the span.
 inline constexpr int kReadBefore = 32;
 
-inline constexpr std::uint64_t kTen16 = 10000000000000000u;
-// Digits above the last 16 from which the value may pass 2^64 - 1: below
-// 1844, 1843 * 10^16 + 10^16 - 1 < 2^64 - 1.
-inline constexpr std::uint64_t kHighAtLimit = UINT64_MAX / kTen16;
-
-// What the conversion stores for a number whose last 16 digits (or all of
-// them) are worth low, and whose last digit is at last, n digits in all:
-// with more than 16, the digits before (up to 4) times 10^16 are added,
-// and past 2^64 - 1 the value saturates; a '-' then negates modulo 2^32.
-template <bool up_to_20, bool any_negative>
-inline std::uint32_t stored_value(std::uint64_t low, const unsigned char* last, std::ptrdiff_t n,
-                                  bool negative) {
-    std::uint64_t v = low;
-    if constexpr (up_to_20) {
-        const std::ptrdiff_t high_digits = n > 16 ? n - 16 : 0; // maybe none
-        // The 4 bytes before the last 16, as digit values, the first in the
-        // low byte; only the last high_digits of them kept.
-        const std::uint64_t x = swar_4((load_word(last - 23) ^ kZeroChars) >> 32 &
-                                       (~std::uint64_t{0} << (32 - 8 * high_digits) & 0xffffffff));
-        if (x >= kHighAtLimit) [[unlikely]] {
-            if (__builtin_mul_overflow(x, kTen16, &v) || __builtin_add_overflow(v, low, &v))
-                return UINT32_MAX;
-        } else {
-            v = x * kTen16 + low;
-        }
-    }
-    const std::uint32_t value = static_cast<std::uint32_t>(v);
-    return any_negative && negative ? 0 - value : value;
-}
-
 // Folds a window's numbers one at a time, whatever their length: for
 // windows that hold one of more than 20 digits. After its leading zeros, a
 // number of up to 20 digits is converted from the words that end at its
@@ -117,13 +87,7 @@ inline void fold_any_length(adler_sums& into, const unsigned char* p, std::uint6
         // Up to 16 digits from the 16 bytes that end at the last one, up
         // to 20 from 24.
         if (n <= 20 && last - (n <= 16 ? 15 : 23) >= readable - p) {
-            const std::uint64_t low =
-                (load_word(p + last - 7) ^ kZeroChars) & kTopBytes[std::min<std::ptrdiff_t>(n, 8)];
-            const std::uint64_t high = (load_word(p + last - 15) ^ kZeroChars) &
-                                       kTopBytes[std::clamp<std::ptrdiff_t>(n - 8, 0, 8)];
-            const std::uint64_t v = swar_16(low, high, false);
-            add_counted(sums, n <= 16 ? stored_value<false, true>(v, p + last, n, minus)
-                                      : stored_value<true, true>(v, p + last, n, minus));
+            add_counted(sums, word_value(p + last, n, minus));
             continue;
         }
         add_counted(sums, long_number_value(digits, p + last + 1, minus));
