@@ -9,8 +9,8 @@
 
 namespace bench {
 
-inline constexpr const char* kShapes[] = {"od",  "u32",    "signed", "u64",  "crlf", "padded",
-                                          "tsv", "joined", "mixed",  "long", "run"};
+inline constexpr const char* kShapes[] = {"od",     "od_td2", "u32",    "signed", "u64",  "crlf",
+                                          "padded", "tsv",    "joined", "mixed",  "long", "run"};
 
 // Appends one piece of the shape; false for a shape it does not know.
 inline bool append_piece(const std::string& shape, std::mt19937_64& rng, std::string& out) {
@@ -19,6 +19,12 @@ inline bool append_piece(const std::string& shape, std::mt19937_64& rng, std::st
     if (shape == "od") { // like od -An -tu1 -v of random bytes: 16 a line, right-aligned
         for (int i = 0; i < 16; ++i) {
             std::snprintf(buf, sizeof buf, "%4u", u32() & 255);
+            out += buf;
+        }
+        out += '\n';
+    } else if (shape == "od_td2") { // like od -An -td2 -v: signed 16-bit values, 8 a line
+        for (int i = 0; i < 8; ++i) {
+            std::snprintf(buf, sizeof buf, "%7d", static_cast<int>(u32() & 0xffff) - 32768);
             out += buf;
         }
         out += '\n';

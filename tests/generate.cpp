@@ -93,7 +93,7 @@ std::string random_input(std::mt19937_64& rng, std::size_t max_size) {
             // right-aligned signed 16-bit values, 8 a line
             for (int i = 0; i < 8; ++i) {
                 std::string v = std::to_string(static_cast<int>(rng() % 65536) - 32768);
-                s += std::string(8 - v.size(), ' ') + v;
+                s += std::string(7 - v.size(), ' ') + v;
             }
             s += '\n';
         } else if (pick < 3) {
