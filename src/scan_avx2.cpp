@@ -595,21 +595,24 @@ struct avx2 {
         return 0;
     }
 
+    // The bytes of the window at p for which compare (of 32 bytes at a
+    // time) is all ones.
+    template <class Compare>
+    static std::uint64_t bytes_where(const unsigned char* p, Compare compare) {
+        return to_mask(compare(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))),
+                       compare(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32))));
+    }
+
     // The bytes of the window at p that are '0'.
     static std::uint64_t zeros(const unsigned char* p) {
-        const __m256i zero = _mm256_set1_epi8('0');
-        return to_mask(
-            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), zero),
-            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), zero));
+        return bytes_where(p,
+                           [](__m256i x) { return _mm256_cmpeq_epi8(x, _mm256_set1_epi8('0')); });
     }
 
     // The bytes of the window at p above c, compared as signed bytes (none
     // from 128 up).
     static std::uint64_t above(const unsigned char* p, char c) {
-        const __m256i bound = _mm256_set1_epi8(c);
-        return to_mask(
-            _mm256_cmpgt_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), bound),
-            _mm256_cmpgt_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), bound));
+        return bytes_where(p, [c](__m256i x) { return _mm256_cmpgt_epi8(x, _mm256_set1_epi8(c)); });
     }
 
     // Where the numbers of the window at p (its digits d, their starts and

@@ -82,18 +82,13 @@ std::string random_input(std::mt19937_64& rng, std::size_t max_size) {
     if (rng() % 4 == 0) s += spaces(rng);
     while (s.size() < target) {
         unsigned pick = rng() % 1000;
-        if (od_style == 1) {
-            // right-aligned bytes, 16 a line
-            for (int i = 0; i < 16; ++i) {
-                std::string v = std::to_string(rng() % 256);
-                s += std::string(4 - v.size(), ' ') + v;
-            }
-            s += '\n';
-        } else if (od_style == 2) {
-            // right-aligned signed 16-bit values, 8 a line
-            for (int i = 0; i < 8; ++i) {
-                std::string v = std::to_string(static_cast<int>(rng() % 65536) - 32768);
-                s += std::string(7 - v.size(), ' ') + v;
+        if (od_style != 0) {
+            // right-aligned: bytes, 16 a line, or signed 16-bit values, 8 a line
+            const bool bytes = od_style == 1;
+            for (int i = 0; i < (bytes ? 16 : 8); ++i) {
+                std::string v = std::to_string(bytes ? static_cast<int>(rng() % 256)
+                                                     : static_cast<int>(rng() % 65536) - 32768);
+                s += std::string((bytes ? 4 : 7) - v.size(), ' ') + v;
             }
             s += '\n';
         } else if (pick < 3) {
