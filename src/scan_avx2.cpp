@@ -241,6 +241,126 @@ template <bool any_negative, bool reduced = false>
     return sums.wrapped;
 }
 
+// The values of four slots, as slot_values takes two, in 64-bit lanes
+// 0 to 3: a, c, b, d (the 128-bit halves pack side by side).
+inline __m256i quad_values(__m128i a, __m128i b, __m128i c, __m128i d) {
+    const __m256i tens = _mm256_set1_epi16(0x010a), hundreds = _mm256_set1_epi32(0x00010064);
+    const __m256i ab =
+        _mm256_madd_epi16(_mm256_maddubs_epi16(_mm256_set_m128i(b, a), tens), hundreds);
+    const __m256i cd =
+        _mm256_madd_epi16(_mm256_maddubs_epi16(_mm256_set_m128i(d, c), tens), hundreds);
+    const __m256i eights =
+        _mm256_madd_epi16(_mm256_packus_epi32(ab, cd), _mm256_set1_epi32(0x00012710));
+    return _mm256_add_epi64(_mm256_mul_epu32(eights, _mm256_set1_epi64x(100000000)),
+                            _mm256_srli_epi64(eights, 32));
+}
+
+// Below the wrap threshold, n values v_0..v_(n-1) add T = sum(v_i) to s1
+// and n * s1 + n * T - sum(i * v_i) to s2: a run of windows of unsigned
+// numbers sums its values, and its values times their index in the run,
+// in 64-bit lanes, and brings them into the sums only at its end. No
+// number is stepped one by one, and no branch depends on how many numbers
+// a window holds.
+struct lane_sums {
+    __m256i values = _mm256_setzero_si256();   // sum of v_i (mod 2^32 each)
+    __m256i weighted = _mm256_setzero_si256(); // sum of i * v_i
+    std::uint32_t count = 0;                   // n
+};
+
+// The most values lane_sums may hold: with i < 2^16 and v_i < 2^32, sum(i *
+// v_i) < 2^32 * 2^16 * 2^16 / 2 = 2^63, and n * T < 2^16 * 2^48 = 2^64.
+inline constexpr std::uint32_t kLaneBlock = 1u << 16;
+
+inline std::uint64_t lane_sum_64(__m256i v) {
+    const __m128i x = _mm_add_epi64(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    return static_cast<std::uint64_t>(
+        _mm_cvtsi128_si64(_mm_add_epi64(x, _mm_unpackhi_epi64(x, x))));
+}
+
+// Brings the values of l into the sums, and empties it.
+inline void flush_lanes(lane_sums& l, adler_sums& sums) {
+    if (l.count == 0) return;
+    reduce(sums);
+    const std::uint64_t n = l.count, t = lane_sum_64(l.values), weighted = lane_sum_64(l.weighted);
+    // (n * t - weighted is sum((n - i) * v_i), below 2^63: exact modulo 2^64)
+    sums.s2 += n * sums.s1 + (n * t - weighted);
+    sums.s1 += t;
+    reduce(sums);
+    l = lane_sums{};
+}
+
+// The digit values of the number of n (0..16) digits before `after`, in
+// the last n bytes of a 128-bit register, zero before them.
+inline __m128i slot_before(const unsigned char* after, std::ptrdiff_t n) {
+    return slot(after - 1, n);
+}
+
+// Folds into l up to six unsigned numbers of up to 16 digits, from p: the
+// first begins at `first`, the others at the bits of starts, and each ends
+// before a bit of afters (both taken from the masks). Slots past the last
+// number find neither bit, so that both are 64, and hold no digits. Where
+// a value is from the wrap threshold up, l is brought into the sums and
+// the group's values are folded one by one, exactly.
+[[gnu::always_inline]] inline void fold_group(lane_sums& l, adler_sums& sums,
+                                              const unsigned char* p, std::ptrdiff_t first,
+                                              std::uint64_t& starts, std::uint64_t& afters) {
+    const int numbers = std::min(__builtin_popcountll(afters), 6);
+    __m128i s[6];
+    for (int j = 0; j < 6; ++j) {
+        if (j > 0) {
+            first = static_cast<std::ptrdiff_t>(_tzcnt_u64(starts));
+            starts = _blsr_u64(starts);
+        }
+        const std::ptrdiff_t after = static_cast<std::ptrdiff_t>(_tzcnt_u64(afters));
+        afters = _blsr_u64(afters);
+        s[j] = slot_before(p + after, after - first);
+    }
+    // The low 32 bits of each value, which is what the conversion stores.
+    // (slot_values has each value twice: lanes 1 and 3 go.)
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i quad = _mm256_blend_epi32(quad_values(s[0], s[1], s[2], s[3]), zero, 0xaa);
+    const __m256i pair = _mm256_blend_epi32(slot_values(s[4], s[5]), zero, 0xee);
+    const __m256i threshold = _mm256_set1_epi64x(kWrapThreshold - 1);
+    const __m256i wraps =
+        _mm256_or_si256(_mm256_cmpgt_epi64(quad, threshold), _mm256_cmpgt_epi64(pair, threshold));
+    if (!_mm256_testz_si256(wraps, wraps)) [[unlikely]] {
+        flush_lanes(l, sums);
+        alignas(32) std::uint64_t v[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(v), quad);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(v + 4), pair);
+        count_values(sums, static_cast<std::uint32_t>(numbers));
+        for (int j = 0; j < numbers; ++j) {
+            static constexpr int kLane[6] = {0, 2, 1, 3, 4, 6};
+            add_counted(sums, static_cast<std::uint32_t>(v[kLane[j]]));
+        }
+        return;
+    }
+    const __m256i index = _mm256_set1_epi64x(l.count);
+    l.values = _mm256_add_epi64(l.values, _mm256_add_epi64(quad, pair));
+    l.weighted = _mm256_add_epi64(
+        l.weighted,
+        _mm256_add_epi64(
+            _mm256_mul_epu32(quad, _mm256_add_epi64(index, _mm256_setr_epi64x(0, 2, 1, 3))),
+            _mm256_mul_epu32(pair, _mm256_add_epi64(index, _mm256_setr_epi64x(4, 0, 5, 0)))));
+    l.count += static_cast<std::uint32_t>(numbers);
+}
+
+// Folds into l a window's unsigned numbers of up to 16 digits, a group of
+// six at a time. Each ends before a bit of ends << 1: the last byte of a
+// window never ends a number.
+[[gnu::always_inline]] inline void fold_lanes(lane_sums& l, adler_sums& sums,
+                                              const unsigned char* p, std::uint64_t starts,
+                                              std::uint64_t ends) {
+    if (l.count > kLaneBlock - kWindow) [[unlikely]]
+        flush_lanes(l, sums);
+    std::uint64_t afters = ends << 1;
+    do {
+        const auto first = static_cast<std::ptrdiff_t>(_tzcnt_u64(starts));
+        starts = _blsr_u64(starts);
+        fold_group(l, sums, p, first, starts, afters);
+    } while (afters != 0);
+}
+
 // The weights of the 8-digit groups of a value modulo 2^32, as lanes.
 inline constexpr int kTen8Lane = static_cast<int>(kTen8);
 inline constexpr int kTen16Lane = static_cast<int>(static_cast<std::uint32_t>(kTen16));
@@ -665,6 +785,7 @@ struct avx2 {
         // Copies whose addresses are never taken, so that they can stay in
         // registers; the caller has them back when the loop ends.
         adler_sums sums = into;
+        lane_sums lanes; // unsigned numbers of up to 16 digits (fold_lanes)
         window_masks m{};
         bool whole = false; // whether m are the masks of the window at p
         for (;;) {
@@ -711,6 +832,8 @@ struct avx2 {
                     fold_short_signed<5>(sums, p, starts, ends, negative);
                 else
                     fold_as<kind>(sums, p, starts, ends, negative, false);
+            } else if constexpr (kind == fold_kind::slots_16) {
+                fold_lanes(lanes, sums, p, starts, ends);
             } else {
                 wrapped = fold_as<kind>(sums, p, starts, ends, negative, r20 != 0);
             }
@@ -726,6 +849,7 @@ struct avx2 {
                 }
             }
         }
+        flush_lanes(lanes, sums);
         into = sums;
         next = m;
         known = whole;
@@ -741,6 +865,61 @@ struct avx2 {
         return steady_run<fold_kind::signed_reduced>(sums, p, end, next, known);
     }
 
+    // Folds, from p (between numbers, kReadBefore readable bytes before
+    // it), unsigned numbers of 5 to 16 digits parted by white space, for as
+    // long as they come, 64 bytes at a time: not cut at the last white
+    // space, so that where the next block begins does not wait for this
+    // one's masks. A number that runs on past a block is folded with the
+    // next, from its first digit there (`pending`, before the block).
+    // Returns where it stopped: at p, or at the first digit of the number
+    // under way there. The sums are the lanes' (fold_group).
+    [[gnu::noinline]] static const unsigned char*
+    stream_run(adler_sums& into, const unsigned char* p, const unsigned char* end) {
+        const class_constants k = loop_class_constants();
+        adler_sums sums = into;
+        lane_sums lanes;
+        bool carry = false;         // whether a number runs on from the block before
+        std::ptrdiff_t pending = 0; // with carry, its first digit, from p (-16 to -1)
+        for (; end - p >= kWindow; p += kWindow) {
+            const window_masks m = classify<signs_sought::never>(p, k);
+            if ((m.digits | m.spaces) != ~std::uint64_t{0}) break;
+            const std::uint64_t d = m.digits;
+            const std::uint64_t after_digit = d << 1 | static_cast<std::uint64_t>(carry);
+            std::uint64_t afters = m.spaces & after_digit; // bytes right after a number
+            const std::uint64_t r2 = d & d >> 1, r4 = r2 & r2 >> 2, r8 = r4 & r4 >> 4;
+            if ((r8 & r8 >> 8 & d >> 16) != 0) break; // a run of 17 digits
+            if (carry) {
+                // The number under way has at most 16 digits, and ends here.
+                if (afters == 0 || static_cast<std::ptrdiff_t>(_tzcnt_u64(afters)) - pending > 16)
+                    break;
+            } else if ((r4 & d >> 4) == 0) {
+                break; // numbers of up to 4 digits: fold_linear's
+            }
+            // The starts of the numbers that end in this block: those
+            // before its last number's end.
+            const std::uint64_t all_starts = d & ~after_digit;
+            std::uint64_t starts =
+                _bzhi_u64(all_starts, 64 - static_cast<unsigned>(_lzcnt_u64(afters)));
+            if (lanes.count > kLaneBlock - kWindow) [[unlikely]]
+                flush_lanes(lanes, sums);
+            std::ptrdiff_t first = static_cast<std::ptrdiff_t>(_tzcnt_u64(starts));
+            first = carry ? pending : first;
+            starts = carry ? starts : _blsr_u64(starts);
+            for (;;) {
+                fold_group(lanes, sums, p, first, starts, afters);
+                if (afters == 0) break;
+                first = static_cast<std::ptrdiff_t>(_tzcnt_u64(starts));
+                starts = _blsr_u64(starts);
+            }
+            carry = (d >> 63) != 0;
+            // (with carry, the last start; the run from it has at most 16 digits)
+            pending = -1 - static_cast<std::ptrdiff_t>(_lzcnt_u64(all_starts));
+        }
+        flush_lanes(lanes, sums);
+        into = sums;
+        return carry ? p + pending : p;
+    }
+
     static const unsigned char* fold_steady(adler_sums& sums, const unsigned char* p,
                                             const unsigned char* end, width w, bool any_sign,
                                             window_masks& next, bool& known) {
@@ -748,6 +927,12 @@ struct avx2 {
         if (w == width::longer) {
             known = false;
             return p;
+        }
+        if (w != width::up_to_4 && w != width::up_to_20 && !any_sign) {
+            // Out of the stream loop where it stops at once: the windows'
+            // loop takes more (zero-padded numbers of more than 16 digits).
+            known = false;
+            if (const unsigned char* to = stream_run(sums, p, end); to != p) return to;
         }
         return with_kind(kind_of(w, any_sign), [&]<fold_kind kind>() {
             return steady_run<kind>(sums, p, end, next, known);

@@ -448,6 +448,41 @@ TEST(ScanByteClasses, EveryByteAtEveryPlaceOfAWindow) {
     }
 }
 
+// Lines of 10-digit numbers, which a kernel may fold 64 bytes at a time
+// whatever the bytes' place in a number, with one other piece among them
+// at every offset from the start: a number then runs over from one such
+// block to the next at every digit, as do the pieces, which may make the
+// kernel stop, or not, there. Every kernel reads what the byte loop reads.
+TEST(ScanStreams, EveryPieceAtEveryOffset) {
+    const std::string line = "4000000007\n";
+    const char* const pieces[] = {
+        "1234567890123456\n",              // 16 digits: the most a slot holds
+        "12345678901234567\n",             // 17
+        "1844674407370955161\n",           // 19 (fits 64 bits)
+        "00000000000000000004000000007\n", // zero padded past 16 digits
+        "4294901776\n",                    // the smallest value that may wrap s1
+        "4294901775 4294967295 65520\n",   // the largest that cannot, the largest of all
+        "99999999999\n",                   // past 32 bits
+        "7 8 9 10 11 12 13 14 15\n",       // short numbers
+        "\t\r\n\v\f ",                     // white space alone
+        "5+6\n",                           // joined by a sign
+        "-5\n",                            // after a '-'
+        "123x",                            // a byte that ends the reading
+    };
+    for (const char* piece : pieces) {
+        for (int offset = 0; offset < 128; ++offset) {
+            // (a short number of offset % 11 digits, maybe none, moves the rest)
+            const std::string input = repeat(line, 6 + offset / 11) +
+                                      std::string(offset % 11, '7') + "\n" + piece +
+                                      repeat(line, 12);
+            const scan_outcome expected = scan_pieces(adlersum::scan_scalar, input);
+            for (const auto& k : all_kernels())
+                EXPECT_EQ(scan_pieces(k.scan, input), expected)
+                    << k.name << ": " << piece << " at " << offset;
+        }
+    }
+}
+
 // A digit run far longer than any read keeps its value and takes no room.
 TEST(ScanLongRuns, ZerosAndOverflowAcrossManyPieces) {
     const std::string long_zeros = zeros(3'000'000) + "42 7";
@@ -533,6 +568,9 @@ TEST(ScanLongSpans, LargestValuesPastEveryLimit) {
             s2 = (s2 + s1) % 65521;
         }
         const auto* p = reinterpret_cast<const unsigned char*>(block.data());
+        // And all of it in one span, as a caller with a larger buffer hands it over.
+        const std::string whole = repeat(block, static_cast<int>(blocks));
+        const auto* w = reinterpret_cast<const unsigned char*>(whole.data());
         for (const auto& k : all_kernels()) {
             SCOPED_TRACE(k.name);
             adlersum::scan_state st;
@@ -540,6 +578,10 @@ TEST(ScanLongSpans, LargestValuesPastEveryLimit) {
                 ASSERT_EQ(k.scan(st, p, p + block.size()), p + block.size()) << number;
             adlersum::finish(st);
             EXPECT_EQ(adlersum::checksum(st.sums), s2 << 16 | s1) << number;
+            adlersum::scan_state one;
+            ASSERT_EQ(k.scan(one, w, w + whole.size()), w + whole.size()) << number;
+            adlersum::finish(one);
+            EXPECT_EQ(adlersum::checksum(one.sums), s2 << 16 | s1) << number << " in one span";
         }
     }
 }
