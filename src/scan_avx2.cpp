@@ -255,21 +255,29 @@ inline __m256i quad_values(__m128i a, __m128i b, __m128i c, __m128i d) {
                             _mm256_srli_epi64(eights, 32));
 }
 
-// Below the wrap threshold, n values v_0..v_(n-1) add T = sum(v_i) to s1
-// and n * s1 + n * T - sum(i * v_i) to s2: a run of windows of unsigned
-// numbers sums its values, and its values times their index in the run,
-// in 64-bit lanes, and brings them into the sums only at its end. No
-// number is stepped one by one, and no branch depends on how many numbers
-// a window holds.
+// Without a wrap, n values v_0..v_(n-1) add T = sum(v_i) to s1 and n * s1
+// + n * T - sum(i * v_i) to s2: a run of windows sums its values, and its
+// values times their index in the run, in 64-bit lanes, and brings them
+// into the sums only at its end. No number is stepped one by one, and no
+// branch depends on how many numbers a window holds. A value from the
+// wrap threshold up may wrap s1 + v in 32 bits, which takes 2^32 (225
+// modulo kModulus) off s1 from that step on, and so off s2 in each of the
+// n - i steps from it: for such a value, whether it wraps is told from s1
+// as it is then (lane_wraps), and the wraps are counted.
 struct lane_sums {
     __m256i values = _mm256_setzero_si256();   // sum of v_i (mod 2^32 each)
     __m256i weighted = _mm256_setzero_si256(); // sum of i * v_i
     std::uint32_t count = 0;                   // n
+    std::uint32_t wraps = 0;                   // values that wrapped s1
+    std::uint64_t wrapped_at = 0;              // the sum of their i
 };
 
 // The most values lane_sums may hold: with i < 2^16 and v_i < 2^32, sum(i *
 // v_i) < 2^32 * 2^16 * 2^16 / 2 = 2^63, and n * T < 2^16 * 2^48 = 2^64.
 inline constexpr std::uint32_t kLaneBlock = 1u << 16;
+
+// What a wrap adds to s1: 2^32 less, that is a multiple of kModulus less 225.
+inline constexpr std::uint64_t kLessWrap = kModulus - kWrapRemainder;
 
 inline std::uint64_t lane_sum_64(__m256i v) {
     const __m128i x = _mm_add_epi64(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
@@ -282,11 +290,67 @@ inline void flush_lanes(lane_sums& l, adler_sums& sums) {
     if (l.count == 0) return;
     reduce(sums);
     const std::uint64_t n = l.count, t = lane_sum_64(l.values), weighted = lane_sum_64(l.weighted);
-    // (n * t - weighted is sum((n - i) * v_i), below 2^63: exact modulo 2^64)
-    sums.s2 += n * sums.s1 + (n * t - weighted);
-    sums.s1 += t;
+    // (n * t - weighted is sum((n - i) * v_i), below 2^63, exact modulo
+    // 2^64; wraps * n - wrapped_at, the steps from each wrap on, below 2^32)
+    sums.s2 += n * sums.s1 + (n * t - weighted) + kLessWrap * (l.wraps * n - l.wrapped_at);
+    sums.s1 += t + kLessWrap * l.wraps;
     reduce(sums);
     l = lane_sums{};
+}
+
+// For a group of values about to join l (v, in the order of their
+// numbers, 0 past the last), some from the wrap threshold up: counts those
+// that wrap s1, from s1 as it is before each (sums.s1, what l holds, and
+// the values before it in the group, less 225 for each wrap among them).
+// No branch on the values: which of them wrap is as random as they are.
+// Out of line: most groups have none.
+[[gnu::noinline]] inline void lane_wraps(lane_sums& l, const adler_sums& sums,
+                                         const std::uint64_t (&v)[6]) {
+    constexpr auto modulus = static_cast<std::int64_t>(kModulus);
+    std::uint64_t before = sums.s1 % kModulus + lane_sum_64(l.values) + kLessWrap * l.wraps;
+    std::int64_t taken = 0; // 225 for each wrap in the group so far
+    for (int j = 0; j < 6; ++j) {
+        std::int64_t s1 = static_cast<std::int64_t>(before % kModulus) - taken;
+        s1 += s1 < 0 ? modulus : 0; // (taken is at most 5 * 225)
+        before += v[j];
+        // From the threshold up, s1 + v wraps in 32 bits where s1 >= 2^32 - v.
+        const std::uint32_t wraps =
+            static_cast<std::uint32_t>(v[j] >= kWrapThreshold) &
+            static_cast<std::uint32_t>(s1 >=
+                                       static_cast<std::int64_t>((std::uint64_t{1} << 32) - v[j]));
+        taken += kWrapRemainder & -static_cast<std::int64_t>(wraps);
+        l.wraps += wraps;
+        l.wrapped_at += (0 - std::uint64_t{wraps}) & (l.count + static_cast<std::uint32_t>(j));
+    }
+}
+
+// Adds to l a group of values in 64-bit lanes, those of its numbers from
+// `first` (in the order of lane_of: the lane of each number's value) and
+// from `second`, each lane's index in the group in index_first and
+// index_second. Lanes of no number hold 0, as do slots past the last one.
+[[gnu::always_inline]] inline void add_to_lanes(lane_sums& l, const adler_sums& sums, __m256i first,
+                                                __m256i second, int numbers, __m256i index_first,
+                                                __m256i index_second, const int (&lane_of)[6]) {
+    const __m256i threshold = _mm256_set1_epi64x(kWrapThreshold - 1);
+    const __m256i wraps = _mm256_or_si256(_mm256_cmpgt_epi64(first, threshold),
+                                          _mm256_cmpgt_epi64(second, threshold));
+    if (!_mm256_testz_si256(wraps, wraps)) [[unlikely]] {
+        alignas(32) std::uint64_t lanes[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), first);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes + 4), second);
+        std::uint64_t v[6];
+        for (int j = 0; j < 6; ++j)
+            v[j] = lanes[lane_of[j]];
+        (void)numbers;
+        lane_wraps(l, sums, v);
+    }
+    const __m256i index = _mm256_set1_epi64x(l.count);
+    l.values = _mm256_add_epi64(l.values, _mm256_add_epi64(first, second));
+    l.weighted = _mm256_add_epi64(
+        l.weighted,
+        _mm256_add_epi64(_mm256_mul_epu32(first, _mm256_add_epi64(index, index_first)),
+                         _mm256_mul_epu32(second, _mm256_add_epi64(index, index_second))));
+    l.count += static_cast<std::uint32_t>(numbers);
 }
 
 // The digit values of the number of n (0..16) digits before `after`, in
@@ -298,9 +362,7 @@ inline __m128i slot_before(const unsigned char* after, std::ptrdiff_t n) {
 // Folds into l up to six unsigned numbers of up to 16 digits, from p: the
 // first begins at `first`, the others at the bits of starts, and each ends
 // before a bit of afters (both taken from the masks). Slots past the last
-// number find neither bit, so that both are 64, and hold no digits. Where
-// a value is from the wrap threshold up, l is brought into the sums and
-// the group's values are folded one by one, exactly.
+// number find neither bit, so that both are 64, and hold no digits.
 [[gnu::always_inline]] inline void fold_group(lane_sums& l, adler_sums& sums,
                                               const unsigned char* p, std::ptrdiff_t first,
                                               std::uint64_t& starts, std::uint64_t& afters) {
@@ -320,29 +382,9 @@ inline __m128i slot_before(const unsigned char* after, std::ptrdiff_t n) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i quad = _mm256_blend_epi32(quad_values(s[0], s[1], s[2], s[3]), zero, 0xaa);
     const __m256i pair = _mm256_blend_epi32(slot_values(s[4], s[5]), zero, 0xee);
-    const __m256i threshold = _mm256_set1_epi64x(kWrapThreshold - 1);
-    const __m256i wraps =
-        _mm256_or_si256(_mm256_cmpgt_epi64(quad, threshold), _mm256_cmpgt_epi64(pair, threshold));
-    if (!_mm256_testz_si256(wraps, wraps)) [[unlikely]] {
-        flush_lanes(l, sums);
-        alignas(32) std::uint64_t v[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(v), quad);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(v + 4), pair);
-        count_values(sums, static_cast<std::uint32_t>(numbers));
-        for (int j = 0; j < numbers; ++j) {
-            static constexpr int kLane[6] = {0, 2, 1, 3, 4, 6};
-            add_counted(sums, static_cast<std::uint32_t>(v[kLane[j]]));
-        }
-        return;
-    }
-    const __m256i index = _mm256_set1_epi64x(l.count);
-    l.values = _mm256_add_epi64(l.values, _mm256_add_epi64(quad, pair));
-    l.weighted = _mm256_add_epi64(
-        l.weighted,
-        _mm256_add_epi64(
-            _mm256_mul_epu32(quad, _mm256_add_epi64(index, _mm256_setr_epi64x(0, 2, 1, 3))),
-            _mm256_mul_epu32(pair, _mm256_add_epi64(index, _mm256_setr_epi64x(4, 0, 5, 0)))));
-    l.count += static_cast<std::uint32_t>(numbers);
+    static constexpr int kLaneOf[6] = {0, 2, 1, 3, 4, 6};
+    add_to_lanes(l, sums, quad, pair, numbers, _mm256_setr_epi64x(0, 2, 1, 3),
+                 _mm256_setr_epi64x(4, 0, 5, 0), kLaneOf);
 }
 
 // Folds into l a window's unsigned numbers of up to 16 digits, a group of

@@ -47,9 +47,9 @@ std::vector<std::uint32_t> operator+(std::vector<std::uint32_t> a,
 }
 
 // s1 = 65520 before every 4294901776, the smallest value that wraps it (to 0).
-const std::string kWrapsAtThreshold = "65519 " + repeat("4294901776 65520 ", 12) + "4294901776\n";
+const std::string kWrapsAtThreshold = "65519 " + repeat("4294901776 65520 ", 40) + "4294901776\n";
 const std::vector<std::uint32_t> kWrapsAtThresholdValues = std::vector<std::uint32_t>{65519} +
-                                                           repeat_values({4294901776u, 65520}, 12) +
+                                                           repeat_values({4294901776u, 65520}, 40) +
                                                            std::vector<std::uint32_t>{4294901776u};
 
 const std::string kWindowsOfSmallNumbers = repeat("11 22 33 ", 20);
