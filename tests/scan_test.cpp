@@ -449,36 +449,45 @@ TEST(ScanByteClasses, EveryByteAtEveryPlaceOfAWindow) {
 }
 
 // Lines of 10-digit numbers, which a kernel may fold 64 bytes at a time
-// whatever the bytes' place in a number, with one other piece among them
-// at every offset from the start: a number then runs over from one such
-// block to the next at every digit, as do the pieces, which may make the
-// kernel stop, or not, there. Every kernel reads what the byte loop reads.
+// whatever the bytes' place in a number, with one other piece among them,
+// moved on a byte at a time: each byte of the piece then comes at every
+// place of such a block, its numbers run over from one block to the next
+// at every digit, and a sign may end a block. The lines are unsigned, or
+// with signs. Every kernel reads what the byte loop reads.
 TEST(ScanStreams, EveryPieceAtEveryOffset) {
-    const std::string line = "4000000007\n";
+    const char* const lines[] = {"4000000007\n", "-4000000007\n+3000000007\t999999999-12345678\n"};
     const char* const pieces[] = {
         "1234567890123456\n",              // 16 digits: the most a slot holds
         "12345678901234567\n",             // 17
+        "-1234567890123456\n",             // 16 after a '-'
         "1844674407370955161\n",           // 19 (fits 64 bits)
         "00000000000000000004000000007\n", // zero padded past 16 digits
         "4294901776\n",                    // the smallest value that may wrap s1
         "4294901775 4294967295 65520\n",   // the largest that cannot, the largest of all
+        "-65520 -1 -65521\n",              // after a '-': may wrap, and cannot
         "99999999999\n",                   // past 32 bits
         "7 8 9 10 11 12 13 14 15\n",       // short numbers
+        "-7 -8 -9 -10 -11 -12 -13 -14\n",  // short negative ones
         "\t\r\n\v\f ",                     // white space alone
         "5+6\n",                           // joined by a sign
         "-5\n",                            // after a '-'
+        "-0 +0\n",                         // signed zeros
+        "- 5\n",                           // a sign without its digit
+        "+-5\n",                           // two signs
         "123x",                            // a byte that ends the reading
     };
-    for (const char* piece : pieces) {
-        for (int offset = 0; offset < 128; ++offset) {
-            // (a short number of offset % 11 digits, maybe none, moves the rest)
-            const std::string input = repeat(line, 6 + offset / 11) +
-                                      std::string(offset % 11, '7') + "\n" + piece +
-                                      repeat(line, 12);
-            const scan_outcome expected = scan_pieces(adlersum::scan_scalar, input);
-            for (const auto& k : all_kernels())
-                EXPECT_EQ(scan_pieces(k.scan, input), expected)
-                    << k.name << ": " << piece << " at " << offset;
+    for (const char* line : lines) {
+        for (const char* piece : pieces) {
+            for (int offset = 0; offset < 128; ++offset) {
+                // (empty lines, as many as offset % 64, move the piece on by a
+                // byte at a time from one place in a block)
+                const std::string input = repeat(line, 6 + offset / 64) +
+                                          std::string(offset % 64, '\n') + piece + repeat(line, 12);
+                const scan_outcome expected = scan_pieces(adlersum::scan_scalar, input);
+                for (const auto& k : all_kernels())
+                    EXPECT_EQ(scan_pieces(k.scan, input), expected)
+                        << k.name << ": " << piece << " at " << offset << " in " << line;
+            }
         }
     }
 }
