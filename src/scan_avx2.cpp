@@ -410,6 +410,10 @@ fold_group(lane_sums& l, adler_sums& sums, const unsigned char* p, std::ptrdiff_
         const std::ptrdiff_t after = static_cast<std::ptrdiff_t>(_tzcnt_u64(afters));
         afters = _blsr_u64(afters);
         s[j] = slot_before<signs>(p + after, after - first, minus);
+        // (Each slot's bit scans stay next to its loads: done all at once
+        // ahead of them, the places of six numbers did not fit the
+        // registers. An empty asm that may change the masks and the slot.)
+        if constexpr (!signs) asm("" : "+r"(starts), "+r"(afters), "+x"(s[j]));
     }
     // The low 32 bits of each value, which is what the conversion stores.
     // (slot_values has each value twice: lanes 1 and 3 go.)
