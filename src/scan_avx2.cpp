@@ -311,17 +311,27 @@ inline void flush_lanes(lane_sums& l, adler_sums& sums) {
     l = lane_sums{};
 }
 
-// For a group of values about to join l (v, in the order of their
-// numbers, 0 past the last), some from the wrap threshold up: counts those
-// that wrap s1, from s1 as it is before each (sums.s1, what l holds, and
-// the values before it in the group, less 225 for each wrap among them).
-// No branch on the values: which of them wrap is as random as they are.
-// Out of line: most groups have none.
-[[gnu::noinline]] inline void lane_wraps(lane_sums& l, const adler_sums& sums,
-                                         const std::uint64_t (&v)[6]) {
+// What the wraps of a group of values add to lane_sums: their count, and
+// the sum of their index in the run.
+struct group_wraps {
+    std::uint32_t wraps;
+    std::uint64_t wrapped_at;
+};
+
+// For a group of values about to join lane_sums (v, in the order of their
+// numbers, 0 past the last), some from the wrap threshold up: which of
+// them wrap s1, from s1 as it is before each (s1 of the sums, the lanes'
+// values, wraps and count, and the values before it in the group, less 225
+// for each wrap among them). No branch on the values: which of them wrap
+// is as random as they are. Out of line (and with the lanes as values, so
+// that the loops keep them in registers): most groups have none.
+[[gnu::noinline]] inline group_wraps lane_wraps(std::uint64_t s1_before, __m256i values,
+                                                std::uint32_t wraps_before, std::uint32_t count,
+                                                const std::uint64_t (&v)[6]) {
     constexpr auto modulus = static_cast<std::int64_t>(kModulus);
-    std::uint64_t before = sums.s1 % kModulus + lane_sum_64(l.values) + kLessWrap * l.wraps;
+    std::uint64_t before = s1_before % kModulus + lane_sum_64(values) + kLessWrap * wraps_before;
     std::int64_t taken = 0; // 225 for each wrap in the group so far
+    group_wraps g{0, 0};
     for (int j = 0; j < 6; ++j) {
         std::int64_t s1 = static_cast<std::int64_t>(before % kModulus) - taken;
         s1 += s1 < 0 ? modulus : 0; // (taken is at most 5 * 225)
@@ -332,9 +342,10 @@ inline void flush_lanes(lane_sums& l, adler_sums& sums) {
             static_cast<std::uint32_t>(s1 >=
                                        static_cast<std::int64_t>((std::uint64_t{1} << 32) - v[j]));
         taken += kWrapRemainder & -static_cast<std::int64_t>(wraps);
-        l.wraps += wraps;
-        l.wrapped_at += (0 - std::uint64_t{wraps}) & (l.count + static_cast<std::uint32_t>(j));
+        g.wraps += wraps;
+        g.wrapped_at += (0 - std::uint64_t{wraps}) & (count + static_cast<std::uint32_t>(j));
     }
+    return g;
 }
 
 // Adds to l a group of values in 64-bit lanes, those of its numbers from
@@ -354,8 +365,9 @@ inline void flush_lanes(lane_sums& l, adler_sums& sums) {
         std::uint64_t v[6];
         for (int j = 0; j < 6; ++j)
             v[j] = lanes[lane_of[j]];
-        (void)numbers;
-        lane_wraps(l, sums, v);
+        const group_wraps g = lane_wraps(sums.s1, l.values, l.wraps, l.count, v);
+        l.wraps += g.wraps;
+        l.wrapped_at += g.wrapped_at;
     }
     const __m256i index = _mm256_set1_epi64x(l.count);
     l.values = _mm256_add_epi64(l.values, _mm256_add_epi64(first, second));
