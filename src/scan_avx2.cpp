@@ -25,15 +25,16 @@
 // values formed modulo 2^32 (which is all that is stored), and a number
 // that may pass 2^64 - 1 compared with the digits of that.
 //
-// Unsigned numbers of up to 16 digits, in a run of windows of them: six
-// at a time, slots past the last number empty, with no branch on how many
-// there are; as without a wrap s1 and s2 are linear in the values, the
-// values and the values times their index in the run are summed in 64-bit
-// lanes and brought into the sums at the run's end (lane_sums), and a
-// value that may wrap s1 is told from s1 as it is then. Runs of such
-// numbers parted by white space alone go 64 bytes at a time, not cut at
-// the last white space, a number that runs over a block's end folded with
-// the next (stream_run).
+// Numbers of up to 16 digits, in a run of windows of them: six at a time,
+// slots past the last number empty, with no branch on how many there are;
+// as without a wrap s1 and s2 are linear in the values, the values and
+// the values times their index in the run are summed in 64-bit lanes and
+// brought into the sums at the run's end (lane_sums), and a value that may
+// wrap s1 is told from s1 as it is then. Runs of numbers of 5 to 16 digits
+// go 64 bytes at a time, not cut at the last white space or sign, a number
+// that runs over a block's end folded with the next (stream_run); the
+// digits of a number after a '-' are negated in its slot, which gives its
+// value modulo 2^32 from the same multiply-adds.
 //
 // A run of windows with small numbers after a '-' (od -td2 text), whose
 // values take the exact step from the wrap threshold up, is folded with s1
