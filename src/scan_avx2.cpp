@@ -349,33 +349,30 @@ struct group_wraps {
     return g;
 }
 
-// Adds to l a group of values in 64-bit lanes, those of its numbers from
-// `first` (in the order of lane_of: the lane of each number's value) and
-// from `second`, each lane's index in the group in index_first and
-// index_second. Lanes of no number hold 0, as do slots past the last one.
-[[gnu::always_inline]] inline void add_to_lanes(lane_sums& l, const adler_sums& sums, __m256i first,
-                                                __m256i second, int numbers, __m256i index_first,
-                                                __m256i index_second, const int (&lane_of)[6]) {
+// Adds to l a group of six values in 64-bit lanes, as fold_group forms
+// them: those of numbers 0, 2, 1 and 3 in quad, of 4 and 5 in lanes 0 and
+// 2 of pair; empty slots and other lanes hold 0.
+[[gnu::always_inline]] inline void add_to_lanes(lane_sums& l, const adler_sums& sums, __m256i quad,
+                                                __m256i pair, int numbers) {
     const __m256i threshold = _mm256_set1_epi64x(kWrapThreshold - 1);
-    const __m256i wraps = _mm256_or_si256(_mm256_cmpgt_epi64(first, threshold),
-                                          _mm256_cmpgt_epi64(second, threshold));
+    const __m256i wraps =
+        _mm256_or_si256(_mm256_cmpgt_epi64(quad, threshold), _mm256_cmpgt_epi64(pair, threshold));
     if (!_mm256_testz_si256(wraps, wraps)) [[unlikely]] {
         alignas(32) std::uint64_t lanes[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), first);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes + 4), second);
-        std::uint64_t v[6];
-        for (int j = 0; j < 6; ++j)
-            v[j] = lanes[lane_of[j]];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), quad);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes + 4), pair);
+        const std::uint64_t v[6] = {lanes[0], lanes[2], lanes[1], lanes[3], lanes[4], lanes[6]};
         const group_wraps g = lane_wraps(sums.s1, l.values, l.wraps, l.count, v);
         l.wraps += g.wraps;
         l.wrapped_at += g.wrapped_at;
     }
     const __m256i index = _mm256_set1_epi64x(l.count);
-    l.values = _mm256_add_epi64(l.values, _mm256_add_epi64(first, second));
+    l.values = _mm256_add_epi64(l.values, _mm256_add_epi64(quad, pair));
     l.weighted = _mm256_add_epi64(
         l.weighted,
-        _mm256_add_epi64(_mm256_mul_epu32(first, _mm256_add_epi64(index, index_first)),
-                         _mm256_mul_epu32(second, _mm256_add_epi64(index, index_second))));
+        _mm256_add_epi64(
+            _mm256_mul_epu32(quad, _mm256_add_epi64(index, _mm256_setr_epi64x(0, 2, 1, 3))),
+            _mm256_mul_epu32(pair, _mm256_add_epi64(index, _mm256_setr_epi64x(4, 0, 5, 0)))));
     l.count += static_cast<std::uint32_t>(numbers);
 }
 
@@ -433,9 +430,7 @@ fold_group(lane_sums& l, adler_sums& sums, const unsigned char* p, std::ptrdiff_
     const __m256i zero = _mm256_setzero_si256();
     const __m256i quad = _mm256_blend_epi32(quad_values(s[0], s[1], s[2], s[3]), zero, 0xaa);
     const __m256i pair = _mm256_blend_epi32(slot_values(s[4], s[5]), zero, 0xee);
-    static constexpr int kLaneOf[6] = {0, 2, 1, 3, 4, 6};
-    add_to_lanes(l, sums, quad, pair, numbers, _mm256_setr_epi64x(0, 2, 1, 3),
-                 _mm256_setr_epi64x(4, 0, 5, 0), kLaneOf);
+    add_to_lanes(l, sums, quad, pair, numbers);
 }
 
 // Folds into l a window's unsigned numbers of up to 16 digits, a group of
