@@ -321,28 +321,29 @@ struct group_wraps {
 
 // For a group of values about to join lane_sums (v, in the order of their
 // numbers, 0 past the last), some from the wrap threshold up: which of
-// them wrap s1, from s1 as it is before each (s1 of the sums, the lanes'
-// values, wraps and count, and the values before it in the group, less 225
-// for each wrap among them). No branch on the values: which of them wrap
-// is as random as they are. Out of line (and with the lanes as values, so
-// that the loops keep them in registers): most groups have none.
+// them wrap s1, from s1 as it is before each, kept reduced from s1 before
+// the group (that of the sums, with the lanes' values and wraps). No
+// branch on the values: which of them wrap is as random as they are. Out
+// of line (and with the lanes as values, so that the loops keep them in
+// registers): most groups have none.
 [[gnu::noinline]] inline group_wraps lane_wraps(std::uint64_t s1_before, __m256i values,
                                                 std::uint32_t wraps_before, std::uint32_t count,
                                                 const std::uint64_t (&v)[6]) {
     constexpr auto modulus = static_cast<std::int64_t>(kModulus);
-    std::uint64_t before = s1_before % kModulus + lane_sum_64(values) + kLessWrap * wraps_before;
-    std::int64_t taken = 0; // 225 for each wrap in the group so far
+    auto s1 = static_cast<std::int64_t>(
+        (s1_before % kModulus + lane_sum_64(values) + kLessWrap * wraps_before) % kModulus);
     group_wraps g{0, 0};
     for (int j = 0; j < 6; ++j) {
-        std::int64_t s1 = static_cast<std::int64_t>(before % kModulus) - taken;
-        s1 += s1 < 0 ? modulus : 0; // (taken is at most 5 * 225)
-        before += v[j];
-        // From the threshold up, s1 + v wraps in 32 bits where s1 >= 2^32 - v.
+        const auto value = static_cast<std::uint32_t>(v[j]);
+        // From the threshold up, s1 + v wraps in 32 bits where s1 >= 2^32 -
+        // v, and leaves 2^32 (225 modulo kModulus) less.
         const std::uint32_t wraps =
-            static_cast<std::uint32_t>(v[j] >= kWrapThreshold) &
-            static_cast<std::uint32_t>(s1 >=
-                                       static_cast<std::int64_t>((std::uint64_t{1} << 32) - v[j]));
-        taken += kWrapRemainder & -static_cast<std::int64_t>(wraps);
+            static_cast<std::uint32_t>(value >= kWrapThreshold) &
+            static_cast<std::uint32_t>(s1 >= (std::int64_t{1} << 32) - value);
+        std::int64_t next = s1 + value % kModulus;
+        next -= next >= modulus ? modulus : 0;
+        next -= kWrapRemainder & -static_cast<std::int64_t>(wraps);
+        s1 = next + (next < 0 ? modulus : 0);
         g.wraps += wraps;
         g.wrapped_at += (0 - std::uint64_t{wraps}) & (count + static_cast<std::uint32_t>(j));
     }

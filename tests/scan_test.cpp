@@ -319,6 +319,11 @@ const scan_case kCases[] = {
     {"windows_with_signs", repeat("-1 +2 -300 4-5 -0 ", 14),
      repeat_values({4294967295u, 2, 4294966996u, 4, 4294967291u, 0}, 14), ""},
     {"windows_wrapping_at_the_threshold", kWrapsAtThreshold, kWrapsAtThresholdValues, ""},
+    // s1 + 65297 is 65521 exactly, so that s1 is 0 (and not 65521) before
+    // each 4294967295, which then does not wrap it.
+    {"windows_reaching_the_modulus_before_the_largest_value",
+     "223 " + repeat("65297 4294967295 ", 60),
+     std::vector<std::uint32_t>{223} + repeat_values({65297, 4294967295u}, 60), ""},
     {"windows_wrapping_at_the_threshold_in_16_digits",
      "000000000065519 " + repeat("0000004294901776 0000000000065520 ", 6) + "4294901776\n",
      std::vector<std::uint32_t>{65519} + repeat_values({4294901776u, 65520}, 6) +
