@@ -1005,8 +1005,7 @@ struct avx2 {
             const std::uint64_t minus_at = m.minus << 1 | minus_before;
             const std::uint64_t negative = all_starts & minus_at;
             if constexpr (signs) {
-                const std::uint64_t small = negative & ~(r4 & r2 >> 4); // fewer than 6 digits
-                if ((small & (small - 1)) != 0) break;
+                if (small_negatives(negative, r4 & r2 >> 4)) break;
             }
             // The starts of the numbers that end in this block: those
             // before its last number's end.
