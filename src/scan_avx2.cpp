@@ -38,7 +38,9 @@
 //
 // A run of windows with small numbers after a '-' (od -td2 text), whose
 // values take the exact step from the wrap threshold up, is folded with s1
-// kept reduced, which needs no branch on the value (window_steps).
+// kept reduced, which needs no branch on the value (window_steps); so is a
+// run of windows of numbers of up to 20 digits among which such numbers
+// keep coming (reduced_steps, many_small_negatives).
 //
 // Windows that take the same way as the one before are folded in a loop of
 // their own (fold_steady), which classifies only what that way needs and
@@ -182,6 +184,20 @@ inline bool small_negatives(std::uint64_t negative, std::uint64_t r6) {
     const std::uint64_t small = negative & ~r6;
     return (small & (small - 1)) != 0;
 }
+
+// Windows of numbers of up to 20 digits take the reduced steps
+// (reduced_steps) from one with three such numbers or more, which text
+// with few of them seldom has, until kWindowsWithoutSmall windows in a row
+// have none: in text that mixes them with others, a few windows without
+// one are common, and a loop left and taken again costs more than a few
+// windows of reduced steps.
+inline bool many_small_negatives(std::uint64_t negative, std::uint64_t r6) {
+    std::uint64_t small = negative & ~r6;
+    small &= small - 1;
+    return (small & (small - 1)) != 0;
+}
+
+inline constexpr int kWindowsWithoutSmall = 32;
 
 // The steps of a window's values, already counted: add_counted's, which
 // counts in `wrapped` the values it took from the wrap threshold up, or
@@ -485,6 +501,29 @@ inline bool saturates(__m256i digits) {
     return (higher & (lower ^ (lower - 1))) != 0;
 }
 
+// floor(v / kModulus) for any 32-bit v is v * kDivideBy >> kDivideShift:
+// kDivideBy = (2^47 + e) / kModulus with 0 <= e <= 2^15, so v * kDivideBy
+// / 2^47 exceeds v / kModulus by v * e / (2^47 * kModulus), below 2^32 *
+// 2^15 / (2^47 * kModulus) = 1 / kModulus: never as far as the next
+// whole number.
+inline constexpr int kDivideShift = 47;
+inline constexpr std::uint64_t kDivideBy =
+    ((std::uint64_t{1} << kDivideShift) + kModulus - 1) / kModulus;
+static_assert(kDivideBy * kModulus - (std::uint64_t{1} << kDivideShift) <= std::uint64_t{1} << 15);
+
+// What the values in 32-bit lanes 0 and 1 of v add to s1 kept reduced
+// (step_reduced_by), in 64-bit lanes 0 and 1: the value modulo kModulus,
+// or from the wrap threshold up the value less 2^32. No branch on the
+// value: which values wrap is as random as they are.
+inline __m128i reduced_steps(__m128i v) {
+    const __m128i x = _mm_cvtepu32_epi64(v);
+    const __m128i quotient = _mm_srli_epi64(
+        _mm_mul_epu32(x, _mm_set1_epi64x(static_cast<long long>(kDivideBy))), kDivideShift);
+    const __m128i below = _mm_sub_epi64(x, _mm_mul_epu32(quotient, _mm_set1_epi64x(kModulus)));
+    const __m128i wraps = _mm_cmpgt_epi64(x, _mm_set1_epi64x(kWrapThreshold - 1));
+    return _mm_blendv_epi8(below, _mm_sub_epi64(x, _mm_set1_epi64x(std::int64_t{1} << 32)), wraps);
+}
+
 // Folds a window's numbers of up to 20 digits two at a time, as fold_slots
 // does, but from their values modulo 2^32 alone (the 8-digit groups
 // weighted 1, 10^8 and 10^16 mod 2^32), so that the digits above the last
@@ -492,7 +531,10 @@ inline bool saturates(__m256i digits) {
 // 1844 or more can pass 2^64 - 1 and saturate; the numbers of such a pair
 // are compared with the digits of 2^64 - 1 (looked for with twenty, when
 // the window has a run of 20 digits). Reads 31 bytes before the window.
-template <bool any_negative, bool twenty>
+// With reduced, s1 is reduced on entry and kept so (reduced_steps), for
+// windows with small negative numbers, whose values wrap or not as s1
+// happens to be.
+template <bool any_negative, bool twenty, bool reduced = false>
 inline void fold_slots_wide(adler_sums& into, const unsigned char* p, std::uint64_t starts,
                             std::uint64_t ends, std::uint64_t negative) {
     adler_sums sums = into;
@@ -532,16 +574,38 @@ inline void fold_slots_wide(adler_sums& into, const unsigned char* p, std::uint6
         const __m256i w = _mm256_mullo_epi32(groups, weights);
         const __m256i h = _mm256_hadd_epi32(w, w); // low half: a, b above 16 digits
         const __m128i v = _mm_add_epi32(_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1));
-        std::uint32_t value_a = static_cast<std::uint32_t>(_mm_cvtsi128_si32(v));
-        std::uint32_t value_b = static_cast<std::uint32_t>(_mm_extract_epi32(v, 1));
-        if (twenty && !_mm256_testz_si256(_mm256_cmpgt_epi32(_mm256_abs_epi32(groups), at_limit),
-                                          _mm256_set1_epi32(-1))) [[unlikely]] {
-            // Past 2^64 - 1 the value saturates, after a '-' too.
-            if (saturates(digits_a)) value_a = UINT32_MAX;
-            if (saturates(digits_b)) value_b = UINT32_MAX;
+        if constexpr (reduced) {
+            __m128i values = v;
+            if (twenty &&
+                !_mm256_testz_si256(_mm256_cmpgt_epi32(_mm256_abs_epi32(groups), at_limit),
+                                    _mm256_set1_epi32(-1))) [[unlikely]] {
+                // Past 2^64 - 1 the value saturates, after a '-' too.
+                const __m128i all_ones = _mm_set1_epi32(-1);
+                if (saturates(digits_a)) values = _mm_blend_epi32(values, all_ones, 1);
+                if (saturates(digits_b)) values = _mm_blend_epi32(values, all_ones, 2);
+            }
+            const __m128i d = reduced_steps(values);
+            auto s1 = static_cast<std::int64_t>(sums.s1);
+            s1 = step_reduced_by(s1, _mm_cvtsi128_si64(d));
+            sums.s2 += static_cast<std::uint64_t>(s1);
+            if (first_b >= 0) {
+                s1 = step_reduced_by(s1, _mm_extract_epi64(d, 1));
+                sums.s2 += static_cast<std::uint64_t>(s1);
+            }
+            sums.s1 = static_cast<std::uint64_t>(s1);
+        } else {
+            std::uint32_t value_a = static_cast<std::uint32_t>(_mm_cvtsi128_si32(v));
+            std::uint32_t value_b = static_cast<std::uint32_t>(_mm_extract_epi32(v, 1));
+            if (twenty &&
+                !_mm256_testz_si256(_mm256_cmpgt_epi32(_mm256_abs_epi32(groups), at_limit),
+                                    _mm256_set1_epi32(-1))) [[unlikely]] {
+                // Past 2^64 - 1 the value saturates, after a '-' too.
+                if (saturates(digits_a)) value_a = UINT32_MAX;
+                if (saturates(digits_b)) value_b = UINT32_MAX;
+            }
+            add_counted(sums, value_a);
+            if (first_b >= 0) add_counted(sums, value_b);
         }
-        add_counted(sums, value_a);
-        if (first_b >= 0) add_counted(sums, value_b);
     }
     into = sums;
 }
@@ -731,7 +795,8 @@ struct avx2 {
     // after a sign, of up to 16 digits or of up to 20, as one kind: text that
     // mixes them tends to hold both. A run of windows of up to 16 digits
     // alone keeps the smaller loop of signed_16; signed_reduced: those with
-    // small negative numbers, as small_negatives says.)
+    // small negative numbers, as small_negatives says; slots_reduced: those
+    // of signed_slots with them, as many_small_negatives says.)
     enum class fold_kind {
         linear_4,
         short_signed,
@@ -739,7 +804,8 @@ struct avx2 {
         slots_20,
         signed_16,
         signed_reduced,
-        signed_slots
+        signed_slots,
+        slots_reduced
     };
 
     static fold_kind kind_of(width w, bool any_sign) {
@@ -750,7 +816,8 @@ struct avx2 {
 
     static constexpr bool with_signs(fold_kind kind) {
         return kind == fold_kind::short_signed || kind == fold_kind::signed_16 ||
-               kind == fold_kind::signed_reduced || kind == fold_kind::signed_slots;
+               kind == fold_kind::signed_reduced || kind == fold_kind::signed_slots ||
+               kind == fold_kind::slots_reduced;
     }
 
     // Calls f.template operator()<kind>() for a kind known at run time.
@@ -796,10 +863,12 @@ struct avx2 {
             // Through a copy: the compiler may leave this call out of line,
             // and the caller's sums should not have their address taken.
             adler_sums copy = sums;
-            fold_slots_wide<true, true>(copy, p, starts, ends, negative);
+            fold_slots_wide<true, true, kind == fold_kind::slots_reduced>(copy, p, starts, ends,
+                                                                          negative);
             sums = copy;
         } else {
-            fold_slots_wide<true, false>(sums, p, starts, ends, negative);
+            fold_slots_wide<true, false, kind == fold_kind::slots_reduced>(sums, p, starts, ends,
+                                                                           negative);
         }
         return 0;
     }
@@ -874,7 +943,9 @@ struct avx2 {
         // Copies whose addresses are never taken, so that they can stay in
         // registers; the caller has them back when the loop ends.
         adler_sums sums = into;
+        if constexpr (kind == fold_kind::slots_reduced) sums.s1 %= kModulus;
         lane_sums lanes; // unsigned numbers of up to 16 digits (fold_lanes)
+        int without = 0; // slots_reduced: windows in a row without a small negative number
         window_masks m{};
         bool whole = false; // whether m are the masks of the window at p
         for (;;) {
@@ -910,6 +981,13 @@ struct avx2 {
                 if (starts == 0) break;
             }
             const std::uint64_t negative = starts & m.minus << 1;
+            if constexpr (kind == fold_kind::slots_reduced) {
+                // (No branch on whether this window has one: in the text
+                // this loop is for, that is as random as the text.)
+                const bool any_small = (negative & ~(r4 & r2 >> 4)) != 0;
+                without = (without + 1) & (static_cast<int>(any_small) - 1);
+                if (without > kWindowsWithoutSmall) break;
+            }
             int wrapped = 0;
             if constexpr (kind == fold_kind::signed_reduced) {
                 const std::uint64_t r6 = r4 & r2 >> 4;
@@ -936,6 +1014,13 @@ struct avx2 {
                     into = sums;
                     return reduced_run(into, p, end, next, known);
                 }
+            } else if constexpr (kind == fold_kind::signed_slots) {
+                // The same for numbers of up to 20 digits, while small
+                // negative numbers keep coming, however few to a window.
+                if (many_small_negatives(negative, r4 & r2 >> 4)) [[unlikely]] {
+                    into = sums;
+                    return slots_reduced_run(into, p, end, next, known);
+                }
             }
         }
         flush_lanes(lanes, sums);
@@ -952,6 +1037,13 @@ struct avx2 {
                                                               const unsigned char* end,
                                                               window_masks& next, bool& known) {
         return steady_run<fold_kind::signed_reduced>(sums, p, end, next, known);
+    }
+
+    // Out of line, as reduced_run.
+    [[gnu::noinline]] static const unsigned char*
+    slots_reduced_run(adler_sums& sums, const unsigned char* p, const unsigned char* end,
+                      window_masks& next, bool& known) {
+        return steady_run<fold_kind::slots_reduced>(sums, p, end, next, known);
     }
 
     // Folds, from p (between numbers, or at the first byte of one, with

@@ -294,6 +294,40 @@ const scan_case kCases[] = {
              12) +
          repeat_values({3060399406u}, 6),
      ""},
+    // Signed 20-digit lines, then numbers of 17 to 20 digits among small
+    // negative ones, three to a line: s1 is kept reduced for those (from a
+    // window that ends with a large value, so that s1 has to be reduced
+    // first: the spaces put the end of a window there), and driven to
+    // exactly 5 before a -5 (which wraps it to 0) and to 4 before another
+    // (which does not), and to 65520 before -65520 (the wrap threshold,
+    // which wraps it); values past 2^64 - 1 among them; then lines enough
+    // windows long without small negative numbers, and the small ones again.
+    {"windows_of_20_digits_among_small_negative_numbers",
+     repeat("-12345678901234567890\n", 8) + std::string(40, ' ') +
+         "-1 -2 -3 10000000000000000000\n" + repeat("12345678901234567890\n", 6) +
+         repeat("-7 -7 -7 10000000000064554 -5 10000000000029516 -5 10000000000059793\n", 6) +
+         repeat("-1 -2 -3 18446744073709551616 -18446744073709551616 18446744073709551615 "
+                "-18446744073709551615\n",
+                3) +
+         repeat("-1 -2 -3 10000000000064557 -65520 -65521 -99999 -0 +5 10000000000028495\n", 4) +
+         repeat("-12345678901234567890\n", 100) +
+         repeat("-7 -7 -7 10000000000064554 -5 10000000000029516 -5 10000000000059793\n", 3),
+     repeat_values({350287150}, 8) +
+         std::vector<std::uint32_t>{4294967295u, 4294967294u, 4294967293u, 2313682944u} +
+         repeat_values({3944680146u}, 6) +
+         repeat_values({4294967289u, 4294967289u, 4294967289u, 1874983978, 4294967291u, 1874948940,
+                        4294967291u, 1874979217},
+                       6) +
+         repeat_values(
+             {4294967295u, 4294967294u, 4294967293u, 4294967295u, 4294967295u, 4294967295u, 1}, 3) +
+         repeat_values({4294967295u, 4294967294u, 4294967293u, 1874983981, 4294901776u, 4294901775u,
+                        4294867297u, 0, 5, 1874947919},
+                       4) +
+         repeat_values({350287150}, 100) +
+         repeat_values({4294967289u, 4294967289u, 4294967289u, 1874983978, 4294967291u, 1874948940,
+                        4294967291u, 1874979217},
+                       3),
+     ""},
     // Lines of numbers longer than 16 or 20 digits only by their leading
     // zeros (all zeros too) among lines of 10 and of 20 digits, and numbers
     // long by their other digits among them: 2^64 - 1 and 2^64 padded,
