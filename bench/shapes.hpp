@@ -9,8 +9,9 @@
 
 namespace bench {
 
-inline constexpr const char* kShapes[] = {"od",     "od_td2", "u32",    "signed", "u64",  "crlf",
-                                          "padded", "tsv",    "joined", "mixed",  "long", "run"};
+inline constexpr const char* kShapes[] = {"od",   "od_td2", "u32",      "signed", "u64",
+                                          "crlf", "padded", "tsv",      "joined", "mixed",
+                                          "long", "run",    "small_neg"};
 
 // Appends one piece of the shape; false for a shape it does not know.
 inline bool append_piece(const std::string& shape, std::mt19937_64& rng, std::string& out) {
@@ -68,6 +69,11 @@ inline bool append_piece(const std::string& shape, std::mt19937_64& rng, std::st
             break;
         }
         out += std::to_string(rng() >> (u32() % 64));
+    } else if (shape == "small_neg") { // 64-bit values or, as often, negative ones of 1-65520
+        if (u32() % 2 != 0)
+            out += std::to_string(rng()) + '\n';
+        else
+            out += '-' + std::to_string(1 + u32() % 65520) + ' ';
     } else if (shape == "long") { // numbers of 21 to 200 digits, one a line
         for (unsigned n = 21 + u32() % 180; n > 0; --n)
             out += static_cast<char>('0' + u32() % 10);
