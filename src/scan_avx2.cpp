@@ -36,11 +36,10 @@
 // digits of a number after a '-' are negated in its slot, which gives its
 // value modulo 2^32 from the same multiply-adds.
 //
-// A run of windows with small numbers after a '-' (od -td2 text), whose
-// values take the exact step from the wrap threshold up, is folded with s1
-// kept reduced, which needs no branch on the value (window_steps); so is a
-// run of windows of numbers of up to 20 digits among which such numbers
-// keep coming (reduced_steps, many_small_negatives).
+// Runs of windows among which small numbers after a '-' keep coming (od
+// -td2 text, or such numbers among others), whose values wrap s1 or not as
+// s1 happens to be, are folded with s1 kept reduced, which needs no branch
+// on the value (small_negatives, reduced_steps).
 //
 // Windows that take the same way as the one before are folded in a loop of
 // their own (fold_steady), which classifies only what that way needs and
@@ -170,77 +169,60 @@ inline __m256i slot_values(__m128i first, __m128i second) {
                             _mm256_srli_epi64(eights, 32));
 }
 
-// Windows with a few small numbers after a '-' (values, negated, from the
-// wrap threshold up, as in od -td2 text) fold their values with s1 kept
-// reduced (window_steps), so that each step is exact without a branch on
-// the value (step_reduced_any): add_counted takes such a value by two
-// divisions, on a branch that text mixing them with other values
-// mispredicts. The reduced steps cost more for every other value, so a
-// loop of signed windows turns to them after a window with two such values
-// or more, and back after one with fewer than two numbers of at most 5
-// digits after a '-' (small_negatives; starts marked in negative, r6 the
-// bytes that begin 6 digits in a row).
+// Small numbers after a '-' (values, negated, from the wrap threshold up,
+// as in od -td2 text) wrap s1 or not as s1 happens to be: add_counted
+// takes such a value on a branch that text mixing them with other values
+// mispredicts. Loops of windows with them keep s1 reduced instead, so that
+// no step branches on the value (reduced_steps, step_reduced_by), which
+// costs more for every other value. A loop of signed windows turns to them
+// after a window with two such values (numbers of up to 16 digits) or
+// three (up to 20, where text with few of them seldom has three to a
+// window), and back after some windows in a row without a number of at
+// most 5 digits after a '-': in text that mixes them with others, a few
+// windows without one are common, and a loop left and taken again costs
+// more than some windows of reduced steps. (small_negatives: starts marked
+// in negative, r6 the bytes that begin 6 digits in a row.)
 inline bool small_negatives(std::uint64_t negative, std::uint64_t r6) {
     const std::uint64_t small = negative & ~r6;
     return (small & (small - 1)) != 0;
 }
 
-// Windows of numbers of up to 20 digits take the reduced steps
-// (reduced_steps) from one with three such numbers or more, which text
-// with few of them seldom has, until kWindowsWithoutSmall windows in a row
-// have none: in text that mixes them with others, a few windows without
-// one are common, and a loop left and taken again costs more than a few
-// windows of reduced steps.
 inline bool many_small_negatives(std::uint64_t negative, std::uint64_t r6) {
     std::uint64_t small = negative & ~r6;
     small &= small - 1;
     return (small & (small - 1)) != 0;
 }
 
-inline constexpr int kWindowsWithoutSmall = 32;
+// How many: numbers of up to 16 digits go back to the stream loop, which
+// takes a few small negative numbers at little cost (lane_wraps); those of
+// up to 20 to a loop that takes each on a branch.
+inline constexpr int kWindowsWithoutSmall16 = 8;
+inline constexpr int kWindowsWithoutSmall20 = 32;
 
-// The steps of a window's values, already counted: add_counted's, which
-// counts in `wrapped` the values it took from the wrap threshold up, or
-// with `reduced`, s1 kept reduced.
-template <bool reduced> struct window_steps {
-    adler_sums sums;
-    std::int64_t s1; // with reduced: sums.s1, reduced
-    int wrapped;
-};
-
-template <bool reduced> inline window_steps<reduced> begin_steps(const adler_sums& sums) {
-    return {sums, reduced ? static_cast<std::int64_t>(sums.s1 % kModulus) : 0, 0};
-}
-
-template <bool reduced> inline void step(window_steps<reduced>& w, std::uint32_t v) {
-    if constexpr (reduced) {
-        w.s1 = step_reduced_any(w.s1, v);
-        w.sums.s2 += static_cast<std::uint64_t>(w.s1);
-    } else if (v >= kWrapThreshold) [[unlikely]] {
-        add_wrapping(w.sums, v);
-        ++w.wrapped;
+// add_counted's step, counting in wrapped the values it took from the wrap
+// threshold up.
+inline void step_counting_wraps(adler_sums& sums, int& wrapped, std::uint32_t v) {
+    if (v >= kWrapThreshold) [[unlikely]] {
+        add_wrapping(sums, v);
+        ++wrapped;
     } else {
-        add_counted(w.sums, v);
+        add_counted(sums, v);
     }
 }
 
-template <bool reduced> inline adler_sums end_steps(window_steps<reduced> w) {
-    if constexpr (reduced) w.sums.s1 = static_cast<std::uint64_t>(w.s1);
-    return w.sums;
-}
-
 // Folds a window's numbers of up to 16 digits, with at least kReadBefore
-// readable bytes before the window; any_negative when some follow a '-';
-// reduced as window_steps says. Returns how many values took the wrap
-// path (none with reduced). Always inlined, as fold_as is, in the loops of
-// one shape: as a call (GCC makes it one at -O2), the sums went through
-// memory and the loop's constants were saved around it in every window.
-template <bool any_negative, bool reduced = false>
+// readable bytes before the window; any_negative when some follow a '-'.
+// Returns how many values took the wrap path. Always inlined, as fold_as
+// is, in the loops of one shape: as a call (GCC makes it one at -O2), the
+// sums went through memory and the loop's constants were saved around it
+// in every window.
+template <bool any_negative>
 [[gnu::always_inline]] inline int fold_slots(adler_sums& into, const unsigned char* p,
                                              std::uint64_t starts, std::uint64_t ends,
                                              std::uint64_t negative) {
     count_values(into, static_cast<std::uint32_t>(__builtin_popcountll(ends)));
-    window_steps<reduced> sums = begin_steps<reduced>(into);
+    adler_sums sums = into;
+    int wrapped = 0;
     while (ends != 0) {
         const std::ptrdiff_t first_a = __builtin_ctzll(starts), last_a = __builtin_ctzll(ends);
         const std::ptrdiff_t n_a = last_a - first_a + 1;
@@ -258,16 +240,18 @@ template <bool any_negative, bool reduced = false>
             b = slot(p + last_b, n_b);
         }
         const __m256i v = slot_values(a, b);
-        step(sums, stored_value<false, any_negative>(
-                       static_cast<std::uint64_t>(_mm256_extract_epi64(v, 0)), p + last_a, n_a,
-                       negative >> first_a & 1));
+        step_counting_wraps(sums, wrapped,
+                            stored_value<false, any_negative>(
+                                static_cast<std::uint64_t>(_mm256_extract_epi64(v, 0)), p + last_a,
+                                n_a, negative >> first_a & 1));
         if (first_b >= 0)
-            step(sums, stored_value<false, any_negative>(
-                           static_cast<std::uint64_t>(_mm256_extract_epi64(v, 2)), p + last_b, n_b,
-                           negative >> first_b & 1));
+            step_counting_wraps(sums, wrapped,
+                                stored_value<false, any_negative>(
+                                    static_cast<std::uint64_t>(_mm256_extract_epi64(v, 2)),
+                                    p + last_b, n_b, negative >> first_b & 1));
     }
-    into = end_steps(sums);
-    return sums.wrapped;
+    into = sums;
+    return wrapped;
 }
 
 // The values of four slots, as slot_values takes two, in 64-bit lanes
@@ -522,6 +506,46 @@ inline __m128i reduced_steps(__m128i v) {
     const __m128i below = _mm_sub_epi64(x, _mm_mul_epu32(quotient, _mm_set1_epi64x(kModulus)));
     const __m128i wraps = _mm_cmpgt_epi64(x, _mm_set1_epi64x(kWrapThreshold - 1));
     return _mm_blendv_epi8(below, _mm_sub_epi64(x, _mm_set1_epi64x(std::int64_t{1} << 32)), wraps);
+}
+
+// Folds a window's numbers of up to 16 digits, some after a '-', two at a
+// time as fold_slots does, with s1 reduced on entry and kept so
+// (reduced_steps): for windows with small negative numbers. The digits of
+// a number after a '-' are negated in its slot (slot_before), which gives
+// its value modulo 2^32. Reads 15 bytes before the window.
+inline void fold_slots_reduced(adler_sums& into, const unsigned char* p, std::uint64_t starts,
+                               std::uint64_t ends, std::uint64_t negative) {
+    adler_sums sums = into;
+    count_values(sums, static_cast<std::uint32_t>(__builtin_popcountll(ends)));
+    auto s1 = static_cast<std::int64_t>(sums.s1);
+    // (slot_values leaves the values in the low halves of 64-bit lanes 0 and 2)
+    const __m256i low_halves = _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0);
+    while (ends != 0) {
+        const std::ptrdiff_t first_a = __builtin_ctzll(starts), last_a = __builtin_ctzll(ends);
+        starts &= starts - 1;
+        ends &= ends - 1;
+        const __m128i a =
+            slot_before<true>(p + last_a + 1, last_a - first_a + 1, negative >> first_a & 1);
+        __m128i b = _mm_setzero_si128();
+        const bool has_b = ends != 0;
+        if (has_b) {
+            const std::ptrdiff_t first_b = __builtin_ctzll(starts), last_b = __builtin_ctzll(ends);
+            starts &= starts - 1;
+            ends &= ends - 1;
+            b = slot_before<true>(p + last_b + 1, last_b - first_b + 1, negative >> first_b & 1);
+        }
+        const __m128i values =
+            _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(slot_values(a, b), low_halves));
+        const __m128i d = reduced_steps(values);
+        s1 = step_reduced_by(s1, _mm_cvtsi128_si64(d));
+        sums.s2 += static_cast<std::uint64_t>(s1);
+        if (has_b) {
+            s1 = step_reduced_by(s1, _mm_extract_epi64(d, 1));
+            sums.s2 += static_cast<std::uint64_t>(s1);
+        }
+    }
+    sums.s1 = static_cast<std::uint64_t>(s1);
+    into = sums;
 }
 
 // Folds a window's numbers of up to 20 digits two at a time, as fold_slots
@@ -858,7 +882,7 @@ struct avx2 {
         } else if constexpr (kind == fold_kind::signed_16) {
             return fold_slots<true>(sums, p, starts, ends, negative);
         } else if constexpr (kind == fold_kind::signed_reduced) {
-            fold_slots<true, true>(sums, p, starts, ends, negative);
+            fold_slots_reduced(sums, p, starts, ends, negative);
         } else if (twenty) {
             // Through a copy: the compiler may leave this call out of line,
             // and the caller's sums should not have their address taken.
@@ -943,7 +967,8 @@ struct avx2 {
         // Copies whose addresses are never taken, so that they can stay in
         // registers; the caller has them back when the loop ends.
         adler_sums sums = into;
-        if constexpr (kind == fold_kind::slots_reduced) sums.s1 %= kModulus;
+        if constexpr (kind == fold_kind::signed_reduced || kind == fold_kind::slots_reduced)
+            sums.s1 %= kModulus;
         lane_sums lanes; // unsigned numbers of up to 16 digits (fold_lanes)
         int without = 0; // slots_reduced: windows in a row without a small negative number
         window_masks m{};
@@ -981,17 +1006,18 @@ struct avx2 {
                 if (starts == 0) break;
             }
             const std::uint64_t negative = starts & m.minus << 1;
-            if constexpr (kind == fold_kind::slots_reduced) {
+            if constexpr (kind == fold_kind::signed_reduced || kind == fold_kind::slots_reduced) {
                 // (No branch on whether this window has one: in the text
                 // this loop is for, that is as random as the text.)
                 const bool any_small = (negative & ~(r4 & r2 >> 4)) != 0;
                 without = (without + 1) & (static_cast<int>(any_small) - 1);
-                if (without > kWindowsWithoutSmall) break;
+                if (without > (kind == fold_kind::signed_reduced ? kWindowsWithoutSmall16
+                                                                 : kWindowsWithoutSmall20))
+                    break;
             }
             int wrapped = 0;
             if constexpr (kind == fold_kind::signed_reduced) {
                 const std::uint64_t r6 = r4 & r2 >> 4;
-                if (!small_negatives(negative, r6)) break;
                 // Numbers of up to 5 digits whose first digit, in a number
                 // of 5, is at most 5 (od -td2 text) are all below kModulus:
                 // their values are formed for the whole window at once.
@@ -1006,7 +1032,7 @@ struct avx2 {
             }
             p += kWindow - __builtin_clzll(cut_after);
             if constexpr (kind == fold_kind::signed_16) {
-                // Small negative numbers: a loop of their own (window_steps).
+                // Small negative numbers: a loop of their own (small_negatives).
                 // (Not for numbers of up to 20 digits: text that mixes them
                 // with 64-bit ones, as random values of random lengths do,
                 // has few to a window.)
