@@ -970,7 +970,7 @@ struct avx2 {
         if constexpr (kind == fold_kind::signed_reduced || kind == fold_kind::slots_reduced)
             sums.s1 %= kModulus;
         lane_sums lanes; // unsigned numbers of up to 16 digits (fold_lanes)
-        int without = 0; // slots_reduced: windows in a row without a small negative number
+        int without = 0; // the reduced loops: windows in a row without a small negative number
         window_masks m{};
         bool whole = false; // whether m are the masks of the window at p
         for (;;) {
@@ -1033,9 +1033,6 @@ struct avx2 {
             p += kWindow - __builtin_clzll(cut_after);
             if constexpr (kind == fold_kind::signed_16) {
                 // Small negative numbers: a loop of their own (small_negatives).
-                // (Not for numbers of up to 20 digits: text that mixes them
-                // with 64-bit ones, as random values of random lengths do,
-                // has few to a window.)
                 if (wrapped >= 2) [[unlikely]] {
                     into = sums;
                     return reduced_run(into, p, end, next, known);
