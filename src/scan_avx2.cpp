@@ -598,16 +598,15 @@ inline void fold_slots_wide(adler_sums& into, const unsigned char* p, std::uint6
         const __m256i w = _mm256_mullo_epi32(groups, weights);
         const __m256i h = _mm256_hadd_epi32(w, w); // low half: a, b above 16 digits
         const __m128i v = _mm_add_epi32(_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1));
+        __m128i values = v;
+        if (twenty && !_mm256_testz_si256(_mm256_cmpgt_epi32(_mm256_abs_epi32(groups), at_limit),
+                                          _mm256_set1_epi32(-1))) [[unlikely]] {
+            // Past 2^64 - 1 the value saturates, after a '-' too.
+            const __m128i all_ones = _mm_set1_epi32(-1);
+            if (saturates(digits_a)) values = _mm_blend_epi32(values, all_ones, 1);
+            if (saturates(digits_b)) values = _mm_blend_epi32(values, all_ones, 2);
+        }
         if constexpr (reduced) {
-            __m128i values = v;
-            if (twenty &&
-                !_mm256_testz_si256(_mm256_cmpgt_epi32(_mm256_abs_epi32(groups), at_limit),
-                                    _mm256_set1_epi32(-1))) [[unlikely]] {
-                // Past 2^64 - 1 the value saturates, after a '-' too.
-                const __m128i all_ones = _mm_set1_epi32(-1);
-                if (saturates(digits_a)) values = _mm_blend_epi32(values, all_ones, 1);
-                if (saturates(digits_b)) values = _mm_blend_epi32(values, all_ones, 2);
-            }
             const __m128i d = reduced_steps(values);
             auto s1 = static_cast<std::int64_t>(sums.s1);
             s1 = step_reduced_by(s1, _mm_cvtsi128_si64(d));
@@ -618,17 +617,9 @@ inline void fold_slots_wide(adler_sums& into, const unsigned char* p, std::uint6
             }
             sums.s1 = static_cast<std::uint64_t>(s1);
         } else {
-            std::uint32_t value_a = static_cast<std::uint32_t>(_mm_cvtsi128_si32(v));
-            std::uint32_t value_b = static_cast<std::uint32_t>(_mm_extract_epi32(v, 1));
-            if (twenty &&
-                !_mm256_testz_si256(_mm256_cmpgt_epi32(_mm256_abs_epi32(groups), at_limit),
-                                    _mm256_set1_epi32(-1))) [[unlikely]] {
-                // Past 2^64 - 1 the value saturates, after a '-' too.
-                if (saturates(digits_a)) value_a = UINT32_MAX;
-                if (saturates(digits_b)) value_b = UINT32_MAX;
-            }
-            add_counted(sums, value_a);
-            if (first_b >= 0) add_counted(sums, value_b);
+            add_counted(sums, static_cast<std::uint32_t>(_mm_cvtsi128_si32(values)));
+            if (first_b >= 0)
+                add_counted(sums, static_cast<std::uint32_t>(_mm_extract_epi32(values, 1)));
         }
     }
     into = sums;
