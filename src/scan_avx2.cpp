@@ -269,6 +269,41 @@ inline __m256i quad_values(__m128i a, __m128i b, __m128i c, __m128i d) {
                             _mm256_srli_epi64(eights, 32));
 }
 
+// floor(v / kModulus) for any 32-bit v is v * kDivideBy >> kDivideShift:
+// kDivideBy = (2^47 + e) / kModulus with 0 <= e <= 2^15, so v * kDivideBy
+// / 2^47 exceeds v / kModulus by v * e / (2^47 * kModulus), below 2^32 *
+// 2^15 / (2^47 * kModulus) = 1 / kModulus: never as far as the next
+// whole number.
+inline constexpr int kDivideShift = 47;
+inline constexpr std::uint64_t kDivideBy =
+    ((std::uint64_t{1} << kDivideShift) + kModulus - 1) / kModulus;
+static_assert(kDivideBy * kModulus - (std::uint64_t{1} << kDivideShift) <= std::uint64_t{1} << 15);
+
+// What each 32-bit value in the 64-bit lanes of x adds to s1 kept reduced
+// (step_reduced_by): the value modulo kModulus, or from the wrap threshold
+// up the value less 2^32 (negative). No branch on the value: which values
+// wrap is as random as they are.
+inline __m256i reduced_steps(__m256i x) {
+    const __m256i quotient = _mm256_srli_epi64(
+        _mm256_mul_epu32(x, _mm256_set1_epi64x(static_cast<long long>(kDivideBy))), kDivideShift);
+    const __m256i below =
+        _mm256_sub_epi64(x, _mm256_mul_epu32(quotient, _mm256_set1_epi64x(kModulus)));
+    const __m256i wraps = _mm256_cmpgt_epi64(x, _mm256_set1_epi64x(kWrapThreshold - 1));
+    return _mm256_blendv_epi8(below, _mm256_sub_epi64(x, _mm256_set1_epi64x(std::int64_t{1} << 32)),
+                              wraps);
+}
+
+// The same for the values in 32-bit lanes 0 and 1 of v, in 64-bit lanes 0
+// and 1.
+inline __m128i reduced_steps(__m128i v) {
+    const __m128i x = _mm_cvtepu32_epi64(v);
+    const __m128i quotient = _mm_srli_epi64(
+        _mm_mul_epu32(x, _mm_set1_epi64x(static_cast<long long>(kDivideBy))), kDivideShift);
+    const __m128i below = _mm_sub_epi64(x, _mm_mul_epu32(quotient, _mm_set1_epi64x(kModulus)));
+    const __m128i wraps = _mm_cmpgt_epi64(x, _mm_set1_epi64x(kWrapThreshold - 1));
+    return _mm_blendv_epi8(below, _mm_sub_epi64(x, _mm_set1_epi64x(std::int64_t{1} << 32)), wraps);
+}
+
 // Without a wrap, n values v_0..v_(n-1) add T = sum(v_i) to s1 and n * s1
 // + n * T - sum(i * v_i) to s2: a run of windows sums its values, and its
 // values times their index in the run, in 64-bit lanes, and brings them
@@ -319,31 +354,32 @@ struct group_wraps {
     std::uint64_t wrapped_at;
 };
 
-// For a group of values about to join lane_sums (v, in the order of their
-// numbers, 0 past the last), some from the wrap threshold up: which of
-// them wrap s1, from s1 as it is before each, kept reduced from s1 before
-// the group (that of the sums, with the lanes' values and wraps). No
-// branch on the values: which of them wrap is as random as they are. Out
-// of line (and with the lanes as values, so that the loops keep them in
+// For a group of values about to join lane_sums (the 64-bit lanes of quad
+// and pair, as add_to_lanes takes them), some from the wrap threshold up: which of them
+// wrap s1, from s1 as it is before each, kept reduced from s1 before the
+// group (that of the sums, with the lanes' values and wraps). No branch on
+// the values: which of them wrap is as random as they are. Out of line
+// (and with the lanes as values, so that the loops keep them in
 // registers): most groups have none.
 [[gnu::noinline]] inline group_wraps lane_wraps(std::uint64_t s1_before, __m256i values,
                                                 std::uint32_t wraps_before, std::uint32_t count,
-                                                const std::uint64_t (&v)[6]) {
-    constexpr auto modulus = static_cast<std::int64_t>(kModulus);
+                                                const std::uint64_t (&quad_pair)[8]) {
+    // What each adds to s1 kept reduced, in the order of their numbers.
+    alignas(32) std::int64_t lanes[8];
+    for (int h = 0; h < 2; ++h)
+        _mm256_store_si256(
+            reinterpret_cast<__m256i*>(lanes + 4 * h),
+            reduced_steps(_mm256_load_si256(reinterpret_cast<const __m256i*>(quad_pair + 4 * h))));
+    const std::int64_t d[6] = {lanes[0], lanes[2], lanes[1], lanes[3], lanes[4], lanes[6]};
     auto s1 = static_cast<std::int64_t>(
         (s1_before % kModulus + lane_sum_64(values) + kLessWrap * wraps_before) % kModulus);
     group_wraps g{0, 0};
     for (int j = 0; j < 6; ++j) {
-        const auto value = static_cast<std::uint32_t>(v[j]);
-        // From the threshold up, s1 + v wraps in 32 bits where s1 >= 2^32 -
-        // v, and leaves 2^32 (225 modulo kModulus) less.
-        const std::uint32_t wraps =
-            static_cast<std::uint32_t>(value >= kWrapThreshold) &
-            static_cast<std::uint32_t>(s1 >= (std::int64_t{1} << 32) - value);
-        std::int64_t next = s1 + value % kModulus;
-        next -= next >= modulus ? modulus : 0;
-        next -= kWrapRemainder & -static_cast<std::int64_t>(wraps);
-        s1 = next + (next < 0 ? modulus : 0);
+        // A value from the threshold up (d, negative, is the value less
+        // 2^32) wraps s1 where s1 + d is not negative.
+        const auto wraps =
+            static_cast<std::uint32_t>(d[j] < 0) & static_cast<std::uint32_t>(s1 + d[j] >= 0);
+        s1 = step_reduced_by(s1, d[j]);
         g.wraps += wraps;
         g.wrapped_at += (0 - std::uint64_t{wraps}) & (count + static_cast<std::uint32_t>(j));
     }
@@ -362,8 +398,7 @@ struct group_wraps {
         alignas(32) std::uint64_t lanes[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), quad);
         _mm256_store_si256(reinterpret_cast<__m256i*>(lanes + 4), pair);
-        const std::uint64_t v[6] = {lanes[0], lanes[2], lanes[1], lanes[3], lanes[4], lanes[6]};
-        const group_wraps g = lane_wraps(sums.s1, l.values, l.wraps, l.count, v);
+        const group_wraps g = lane_wraps(sums.s1, l.values, l.wraps, l.count, lanes);
         l.wraps += g.wraps;
         l.wrapped_at += g.wrapped_at;
     }
@@ -483,29 +518,6 @@ inline bool saturates(__m256i digits) {
         static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(limit, digits)));
     // (lower ^ (lower - 1): the bits up to lower's first, or all of them)
     return (higher & (lower ^ (lower - 1))) != 0;
-}
-
-// floor(v / kModulus) for any 32-bit v is v * kDivideBy >> kDivideShift:
-// kDivideBy = (2^47 + e) / kModulus with 0 <= e <= 2^15, so v * kDivideBy
-// / 2^47 exceeds v / kModulus by v * e / (2^47 * kModulus), below 2^32 *
-// 2^15 / (2^47 * kModulus) = 1 / kModulus: never as far as the next
-// whole number.
-inline constexpr int kDivideShift = 47;
-inline constexpr std::uint64_t kDivideBy =
-    ((std::uint64_t{1} << kDivideShift) + kModulus - 1) / kModulus;
-static_assert(kDivideBy * kModulus - (std::uint64_t{1} << kDivideShift) <= std::uint64_t{1} << 15);
-
-// What the values in 32-bit lanes 0 and 1 of v add to s1 kept reduced
-// (step_reduced_by), in 64-bit lanes 0 and 1: the value modulo kModulus,
-// or from the wrap threshold up the value less 2^32. No branch on the
-// value: which values wrap is as random as they are.
-inline __m128i reduced_steps(__m128i v) {
-    const __m128i x = _mm_cvtepu32_epi64(v);
-    const __m128i quotient = _mm_srli_epi64(
-        _mm_mul_epu32(x, _mm_set1_epi64x(static_cast<long long>(kDivideBy))), kDivideShift);
-    const __m128i below = _mm_sub_epi64(x, _mm_mul_epu32(quotient, _mm_set1_epi64x(kModulus)));
-    const __m128i wraps = _mm_cmpgt_epi64(x, _mm_set1_epi64x(kWrapThreshold - 1));
-    return _mm_blendv_epi8(below, _mm_sub_epi64(x, _mm_set1_epi64x(std::int64_t{1} << 32)), wraps);
 }
 
 // Folds a window's numbers of up to 16 digits, some after a '-', two at a
