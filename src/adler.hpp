@@ -47,12 +47,30 @@ inline void reduce(adler_sums& a) {
     a.pending = 0;
 }
 
-// One step exactly as defined: s1 + v is formed in 32 bits and may wrap.
-// Only s1 needs its true value for that; s2 stays deferred, and a deferred
-// s1 that starts again below kModulus keeps within the block's bound.
+// 2^32 modulo kModulus: 65536 leaves 15, and 15 * 15 = 225.
+inline constexpr std::int64_t kWrapRemainder = 225;
+
+// One step as defined, with s1 kept reduced (0 to kModulus - 1), for a value
+// that adds d to s1, -kModulus < d < kModulus, where a negative d is the
+// value 2^32 + d: exact without a division. That value wraps s1 to s1 + d
+// when s1 >= -d, and otherwise leaves s1 + 2^32 + d, that is s1 + d + 225
+// modulo kModulus.
+inline std::int64_t step_reduced_by(std::int64_t s1, std::int64_t d) {
+    constexpr std::int64_t modulus = kModulus;
+    std::int64_t t = s1 + d;
+    t += t < 0 ? modulus + kWrapRemainder : 0;
+    t -= t >= modulus ? modulus : 0;
+    return t;
+}
+
+// One step exactly as defined for a value from the wrap threshold up: s1 +
+// v is formed in 32 bits and may wrap, which step_reduced_by tells from
+// the true s1 (v is 2^32 + d with d = v - 2^32). Only s1 needs its true
+// value for that; s2 stays deferred, and a deferred s1 that starts again
+// below kModulus keeps within the block's bound.
 inline void add_wrapping(adler_sums& a, std::uint32_t v) {
-    std::uint32_t sum = static_cast<std::uint32_t>(a.s1 % kModulus) + v;
-    a.s1 = sum % kModulus;
+    a.s1 = static_cast<std::uint64_t>(step_reduced_by(static_cast<std::int64_t>(a.s1 % kModulus),
+                                                      std::int64_t{v} - (std::int64_t{1} << 32)));
     a.s2 += a.s1;
 }
 
@@ -74,23 +92,7 @@ inline void count_values(adler_sums& a, std::uint32_t n) {
     a.pending += n;
 }
 
-// 2^32 modulo kModulus: 65536 leaves 15, and 15 * 15 = 225.
-inline constexpr std::int64_t kWrapRemainder = 225;
-
-// One step as defined, with s1 kept reduced (0 to kModulus - 1), for a value
-// that adds d to s1, -kModulus < d < kModulus, where a negative d is the
-// value 2^32 + d: exact without a division. That value wraps s1 to s1 + d
-// when s1 >= -d, and otherwise leaves s1 + 2^32 + d, that is s1 + d + 225
-// modulo kModulus.
-inline std::int64_t step_reduced_by(std::int64_t s1, std::int64_t d) {
-    constexpr std::int64_t modulus = kModulus;
-    std::int64_t t = s1 + d;
-    t += t < 0 ? modulus + kWrapRemainder : 0;
-    t -= t >= modulus ? modulus : 0;
-    return t;
-}
-
-// The same for a value m below kModulus or, negated, 2^32 - m.
+// step_reduced_by's step for a value m below kModulus or, negated, 2^32 - m.
 inline std::int64_t step_reduced(std::int64_t s1, std::int64_t m, bool negated) {
     return step_reduced_by(s1, negated ? -m : m);
 }
