@@ -78,6 +78,9 @@ std::string random_input(std::mt19937_64& rng, std::size_t max_size) {
     std::size_t target = rng() % 8 == 0 ? rng() % max_size : rng() % 2000;
     // 1: like od -An -tu1, 2: like od -An -td2
     const unsigned od_style = rng() % 3 == 0 ? 1 + static_cast<unsigned>(rng() % 2) : 0;
+    // Some inputs have small negative numbers among the others, one in three
+    // (values from the wrap threshold up, or just below it, at random).
+    const bool small_negatives = rng() % 4 == 0;
     std::string s;
     if (rng() % 4 == 0) s += spaces(rng);
     while (s.size() < target) {
@@ -95,7 +98,12 @@ std::string random_input(std::mt19937_64& rng, std::size_t max_size) {
             s += digits(rng, rng() % (max_size / 2 + 1)); // a run past a block
             s += spaces(rng);
         } else {
-            s += number(rng);
+            if (small_negatives && rng() % 3 == 0) {
+                s += '-';
+                s += std::to_string(1 + rng() % 70000);
+            } else {
+                s += number(rng);
+            }
             if (pick < 40)
                 s += rng() % 2 ? "+" : "-"; // 12+5, 1-2, or a sign then a space
             else
