@@ -188,9 +188,8 @@ inline bool small_negatives(std::uint64_t negative, std::uint64_t r6) {
 }
 
 inline bool many_small_negatives(std::uint64_t negative, std::uint64_t r6) {
-    std::uint64_t small = negative & ~r6;
-    small &= small - 1;
-    return (small & (small - 1)) != 0;
+    const std::uint64_t small = negative & ~r6;
+    return small_negatives(small & (small - 1), 0); // two after the first
 }
 
 // How many: numbers of up to 16 digits go back to the stream loop, which
@@ -296,12 +295,28 @@ inline __m256i reduced_steps(__m256i x) {
 // The same for the values in 32-bit lanes 0 and 1 of v, in 64-bit lanes 0
 // and 1.
 inline __m128i reduced_steps(__m128i v) {
+    // (Written again in 128 bits: through the 256-bit form, windows of
+    // signed numbers with small ones took about 3% longer.)
     const __m128i x = _mm_cvtepu32_epi64(v);
     const __m128i quotient = _mm_srli_epi64(
         _mm_mul_epu32(x, _mm_set1_epi64x(static_cast<long long>(kDivideBy))), kDivideShift);
     const __m128i below = _mm_sub_epi64(x, _mm_mul_epu32(quotient, _mm_set1_epi64x(kModulus)));
     const __m128i wraps = _mm_cmpgt_epi64(x, _mm_set1_epi64x(kWrapThreshold - 1));
     return _mm_blendv_epi8(below, _mm_sub_epi64(x, _mm_set1_epi64x(std::int64_t{1} << 32)), wraps);
+}
+
+// Steps s1 kept reduced, and s2, by the values in 32-bit lanes 0 and 1 of
+// values, the second with second only (reduced_steps). Returns s1.
+inline std::int64_t step_two_reduced(std::int64_t s1, std::uint64_t& s2, __m128i values,
+                                     bool second) {
+    const __m128i d = reduced_steps(values);
+    s1 = step_reduced_by(s1, _mm_cvtsi128_si64(d));
+    s2 += static_cast<std::uint64_t>(s1);
+    if (second) {
+        s1 = step_reduced_by(s1, _mm_extract_epi64(d, 1));
+        s2 += static_cast<std::uint64_t>(s1);
+    }
+    return s1;
 }
 
 // Without a wrap, n values v_0..v_(n-1) add T = sum(v_i) to s1 and n * s1
@@ -548,13 +563,7 @@ inline void fold_slots_reduced(adler_sums& into, const unsigned char* p, std::ui
         }
         const __m128i values =
             _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(slot_values(a, b), low_halves));
-        const __m128i d = reduced_steps(values);
-        s1 = step_reduced_by(s1, _mm_cvtsi128_si64(d));
-        sums.s2 += static_cast<std::uint64_t>(s1);
-        if (has_b) {
-            s1 = step_reduced_by(s1, _mm_extract_epi64(d, 1));
-            sums.s2 += static_cast<std::uint64_t>(s1);
-        }
+        s1 = step_two_reduced(s1, sums.s2, values, has_b);
     }
     sums.s1 = static_cast<std::uint64_t>(s1);
     into = sums;
@@ -619,15 +628,8 @@ inline void fold_slots_wide(adler_sums& into, const unsigned char* p, std::uint6
             if (saturates(digits_b)) values = _mm_blend_epi32(values, all_ones, 2);
         }
         if constexpr (reduced) {
-            const __m128i d = reduced_steps(values);
-            auto s1 = static_cast<std::int64_t>(sums.s1);
-            s1 = step_reduced_by(s1, _mm_cvtsi128_si64(d));
-            sums.s2 += static_cast<std::uint64_t>(s1);
-            if (first_b >= 0) {
-                s1 = step_reduced_by(s1, _mm_extract_epi64(d, 1));
-                sums.s2 += static_cast<std::uint64_t>(s1);
-            }
-            sums.s1 = static_cast<std::uint64_t>(s1);
+            sums.s1 = static_cast<std::uint64_t>(step_two_reduced(
+                static_cast<std::int64_t>(sums.s1), sums.s2, values, first_b >= 0));
         } else {
             add_counted(sums, static_cast<std::uint32_t>(_mm_cvtsi128_si32(values)));
             if (first_b >= 0)
@@ -966,12 +968,13 @@ struct avx2 {
                                            const unsigned char* end, window_masks& next,
                                            bool& known) {
         constexpr bool signs = with_signs(kind);
+        constexpr bool reduced =
+            kind == fold_kind::signed_reduced || kind == fold_kind::slots_reduced;
         const class_constants k = loop_class_constants();
         // Copies whose addresses are never taken, so that they can stay in
         // registers; the caller has them back when the loop ends.
         adler_sums sums = into;
-        if constexpr (kind == fold_kind::signed_reduced || kind == fold_kind::slots_reduced)
-            sums.s1 %= kModulus;
+        if constexpr (reduced) sums.s1 %= kModulus;
         lane_sums lanes; // unsigned numbers of up to 16 digits (fold_lanes)
         int without = 0; // the reduced loops: windows in a row without a small negative number
         window_masks m{};
@@ -994,6 +997,7 @@ struct avx2 {
             }
             const std::uint64_t r2 = d & d >> 1, r4 = r2 & r2 >> 2, r8 = r4 & r4 >> 4;
             const std::uint64_t r16 = r8 & r8 >> 8, r20 = r16 & r4 >> 16;
+            const std::uint64_t r6 = r4 & r2 >> 4; // (numbers of 5 digits or fewer end before 6)
             std::uint64_t starts = d & ~(d << 1);
             const std::uint64_t ends = d & ~(d >> 1);
             const bool fits =
@@ -1009,10 +1013,10 @@ struct avx2 {
                 if (starts == 0) break;
             }
             const std::uint64_t negative = starts & m.minus << 1;
-            if constexpr (kind == fold_kind::signed_reduced || kind == fold_kind::slots_reduced) {
+            if constexpr (reduced) {
                 // (No branch on whether this window has one: in the text
                 // this loop is for, that is as random as the text.)
-                const bool any_small = (negative & ~(r4 & r2 >> 4)) != 0;
+                const bool any_small = (negative & ~r6) != 0;
                 without = (without + 1) & (static_cast<int>(any_small) - 1);
                 if (without > (kind == fold_kind::signed_reduced ? kWindowsWithoutSmall16
                                                                  : kWindowsWithoutSmall20))
@@ -1020,7 +1024,6 @@ struct avx2 {
             }
             int wrapped = 0;
             if constexpr (kind == fold_kind::signed_reduced) {
-                const std::uint64_t r6 = r4 & r2 >> 4;
                 // Numbers of up to 5 digits whose first digit, in a number
                 // of 5, is at most 5 (od -td2 text) are all below kModulus:
                 // their values are formed for the whole window at once.
@@ -1043,7 +1046,7 @@ struct avx2 {
             } else if constexpr (kind == fold_kind::signed_slots) {
                 // The same for numbers of up to 20 digits, while small
                 // negative numbers keep coming, however few to a window.
-                if (many_small_negatives(negative, r4 & r2 >> 4)) [[unlikely]] {
+                if (many_small_negatives(negative, r6)) [[unlikely]] {
                     into = sums;
                     return slots_reduced_run(into, p, end, next, known);
                 }
