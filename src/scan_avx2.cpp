@@ -816,6 +816,10 @@ struct avx2 {
         return m;
     }
 
+    // Text where numbers of more than 20 digits keep coming goes to
+    // fold_long_run.
+    static constexpr bool kLongRuns = true;
+
     // Values are folded as they are converted; nothing is held back.
     struct pending {};
     static void flush(pending&, adler_sums&) {}

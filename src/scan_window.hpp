@@ -29,6 +29,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#ifdef __BMI__
+#include <immintrin.h>
+#endif
 
 #include "long_number.hpp"
 #include "scan.hpp"
@@ -115,6 +118,111 @@ const unsigned char* fold_filling_number(adler_sums& sums, const unsigned char* 
         while (after != end && is_space(*after))
             ++after;
     return after;
+}
+
+// Folds, from p (between numbers, or at the first byte of one), text where
+// numbers of more than 20 digits keep coming, one number at a time. Such a
+// number stores 2^32 - 1 unless it has at most 20 digits after its leading
+// zeros, so mostly only where it ends matters: that is looked for in the
+// kLongReach bytes from the window where it begins, all at once, so that
+// its length (as random as the text) takes no branch. A number of at most
+// 20 digits is converted from the words that end at its last digit (bytes
+// from `readable` on may be read). s1 is kept reduced: 2^32 - 1 wraps it or
+// not as s1 happens to be, and takes no division that way. Returns where
+// it stopped, between numbers or at the first byte of one: after more than
+// kShortInRow numbers of at most 20 digits in a row (which the windows
+// take faster), less than kLongReach bytes before `end`, at a number
+// longer than kLongestInRun (left to the word loop, which skips whole
+// windows of it), or at anything else.
+inline constexpr std::ptrdiff_t kLongReach = 4 * kWindow;
+inline constexpr std::ptrdiff_t kLongestInRun = 16 * kWindow;
+inline constexpr int kShortInRow = 4;
+
+// The bits below the lowest set bit of x, 64 when none: tzcnt where the
+// kernel has it, with no branch on x.
+inline int trailing_zeros(std::uint64_t x) {
+#ifdef __BMI__
+    return static_cast<int>(_tzcnt_u64(x));
+#else
+    return x != 0 ? __builtin_ctzll(x) : 64;
+#endif
+}
+
+// Whether the window loop hands such text to fold_long_run: for kernels
+// that classify a window in a few steps, as fold_long_run classifies
+// kLongReach bytes for each number.
+template <class Kernel> inline constexpr bool takes_long_runs = requires {
+    Kernel::kLongRuns;
+};
+
+template <class Kernel>
+[[gnu::noinline]] const unsigned char* fold_long_run(adler_sums& into, const unsigned char* p,
+                                                     const unsigned char* end,
+                                                     const unsigned char* readable) {
+    adler_sums sums = into;
+    reduce(sums);
+    auto s1 = static_cast<std::int64_t>(sums.s1);
+    std::uint64_t s2 = sums.s2;
+    int shorts = 0; // numbers of at most 20 digits in a row
+    while (end - p >= kLongReach) {
+        // p is between numbers, or at the first byte of one.
+        const window_masks m = Kernel::classify(p);
+        if (m.spaces == ~std::uint64_t{0}) {
+            p += kWindow;
+            continue;
+        }
+        const int k = trailing_zeros(~m.spaces);
+        const int sign = static_cast<int>(m.signs >> k & 1);
+        if (sign == 0 && (m.digits >> k & 1) == 0) break; // something else
+        const int first = k + sign;                       // at most 64
+        // The first byte from first that is not a digit, in this window or
+        // in the next ones: a window of digits alone counts 64, to which
+        // the next one's count is added (kLongReach for none).
+        auto then = [](std::ptrdiff_t t, std::ptrdiff_t rest) {
+            return t + (rest & -static_cast<std::ptrdiff_t>(t == kWindow));
+        };
+        std::ptrdiff_t e = 0;
+#pragma GCC unroll 8
+        for (std::ptrdiff_t w = kLongReach / kWindow - 1; w > 0; --w)
+            e = then(trailing_zeros(~Kernel::classify(p + kWindow * w).digits), e);
+        const std::uint64_t from_first = first < kWindow ? ~std::uint64_t{0} << (first & 63) : 0;
+        e = then(trailing_zeros(~m.digits & from_first), e);
+        if (e == kLongReach) {
+            bool found = false;
+            for (const unsigned char* q = p + kLongReach;
+                 end - q >= kWindow && q - p <= kLongestInRun; q += kWindow) {
+                const int tq = trailing_zeros(~Kernel::classify(q).digits);
+                if (tq < kWindow) {
+                    e = q - p + tq;
+                    found = true;
+                    break;
+                }
+            }
+            if (!found) break;
+        }
+        std::ptrdiff_t n = e - first;
+        if (n == 0) break; // a sign without a digit
+        const bool minus = (m.minus >> k & 1) != 0;
+        const unsigned char* after = p + e;
+        std::uint32_t v = UINT32_MAX;
+        if (n > 20 && p[first] == '0') [[unlikely]]
+            n = after - count_leading_zeros(p + first, after - 1, after);
+        shorts = n <= 20 ? shorts + 1 : 0;
+        if (n <= 20) {
+            v = after - (n <= 16 ? 16 : 24) >= readable
+                    ? word_value(after - 1, n, minus)
+                    : long_number_value(after - n, after, minus);
+        }
+        s1 = step_reduced_any(s1, v);
+        s2 += static_cast<std::uint64_t>(s1);
+        p = after;
+        if (shorts > kShortInRow) break;
+    }
+    sums.s1 = static_cast<std::uint64_t>(s1);
+    sums.s2 = s2;
+    reduce(sums);
+    into = sums;
+    return p;
 }
 
 // Whether the window at p is 64 '0' bytes.
@@ -231,6 +339,16 @@ const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
         // Otherwise a byte that ends the reading, or nothing to end a number:
         // a long one, which is folded here when it ends in the span.
         Kernel::flush(acc, sums);
+        // A number that fills the window: where such numbers keep coming,
+        // fold_long_run takes them, and the shorter ones among them.
+        if (takes_long_runs<Kernel> && (m.digits | (m.signs & 1)) == ~std::uint64_t{0}) {
+            const unsigned char* stop = fold_long_run<Kernel>(sums, p, end, begin);
+            if (stop != p) {
+                p = stop;
+                last_shape = -1;
+                continue;
+            }
+        }
         if (const unsigned char* next =
                 fold_filling_number<Kernel>(sums, p, end, m.digits, m.signs)) {
             p = next;

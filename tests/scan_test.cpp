@@ -143,6 +143,13 @@ const scan_case kCases[] = {
          "12345678901234567890123 ",
      {1, 4294967295u, 7, 4294967295u, 5, 0, 4294967295u, 3944680146u, 350287150u, 4294967295u},
      ""},
+    // s1 at 0 (65521 before it is reduced) before 4294967295, which then
+    // does not wrap it, and again after 196339
+    {"long_numbers_with_s1_at_zero",
+     "65520 " + std::string(100, '9') + " 196339 " + std::string(100, '9') +
+         repeat(" " + std::string(90, '9'), 3) + "\n",
+     {65520, 4294967295u, 196339, 4294967295u, 4294967295u, 4294967295u, 4294967295u},
+     ""},
     {"windows_joined_by_signs", "12" + repeat("+5-7+1234-12", 12) + " ",
      std::vector<std::uint32_t>{12} + repeat_values({5, 4294967289u, 1234, 4294967284u}, 12), ""},
     {"windows_of_one_digit_joined_by_signs", "1" + repeat("+5-7", 40) + " ",
@@ -487,36 +494,14 @@ TEST(ScanByteClasses, EveryByteAtEveryPlaceOfAWindow) {
     }
 }
 
-// Lines of 10-digit numbers, which a kernel may fold 64 bytes at a time
-// whatever the bytes' place in a number, with one other piece among them,
-// moved on a byte at a time: each byte of the piece then comes at every
-// place of such a block, its numbers run over from one block to the next
-// at every digit, and a sign may end a block. The lines are unsigned, or
-// with signs. Every kernel reads what the byte loop reads.
-TEST(ScanStreams, EveryPieceAtEveryOffset) {
-    const char* const lines[] = {"4000000007\n", "-4000000007\n+3000000007\t999999999-12345678\n"};
-    const char* const pieces[] = {
-        "1234567890123456\n",              // 16 digits: the most a slot holds
-        "12345678901234567\n",             // 17
-        "-1234567890123456\n",             // 16 after a '-'
-        "1844674407370955161\n",           // 19 (fits 64 bits)
-        "00000000000000000004000000007\n", // zero padded past 16 digits
-        "4294901776\n",                    // the smallest value that may wrap s1
-        "4294901775 4294967295 65520\n",   // the largest that cannot, the largest of all
-        "-65520 -1 -65521\n",              // after a '-': may wrap, and cannot
-        "99999999999\n",                   // past 32 bits
-        "7 8 9 10 11 12 13 14 15\n",       // short numbers
-        "-7 -8 -9 -10 -11 -12 -13 -14\n",  // short negative ones
-        "\t\r\n\v\f ",                     // white space alone
-        "5+6\n",                           // joined by a sign
-        "-5\n",                            // after a '-'
-        "-0 +0\n",                         // signed zeros
-        "- 5\n",                           // a sign without its digit
-        "+-5\n",                           // two signs
-        "123x",                            // a byte that ends the reading
-    };
-    for (const char* line : lines) {
-        for (const char* piece : pieces) {
+// Each piece among lines of one kind, moved on a byte at a time: each byte
+// of the piece then comes at every place of a block of 64, and the numbers
+// of the lines run over from one block to the next at every digit. Every
+// kernel reads what the byte loop reads.
+void expect_every_piece_at_every_offset(const std::vector<std::string>& lines,
+                                        const std::vector<std::string>& pieces) {
+    for (const std::string& line : lines) {
+        for (const std::string& piece : pieces) {
             for (int offset = 0; offset < 128; ++offset) {
                 // (empty lines, as many as offset % 64, move the piece on by a
                 // byte at a time from one place in a block)
@@ -529,6 +514,64 @@ TEST(ScanStreams, EveryPieceAtEveryOffset) {
             }
         }
     }
+}
+
+// Lines of 10-digit numbers, which a kernel may fold 64 bytes at a time
+// whatever the bytes' place in a number, with one other piece among them.
+// The lines are unsigned, or with signs, so that a sign may end a block.
+TEST(ScanStreams, EveryPieceAtEveryOffset) {
+    expect_every_piece_at_every_offset(
+        {"4000000007\n", "-4000000007\n+3000000007\t999999999-12345678\n"},
+        {
+            "1234567890123456\n",              // 16 digits: the most a slot holds
+            "12345678901234567\n",             // 17
+            "-1234567890123456\n",             // 16 after a '-'
+            "1844674407370955161\n",           // 19 (fits 64 bits)
+            "00000000000000000004000000007\n", // zero padded past 16 digits
+            "4294901776\n",                    // the smallest value that may wrap s1
+            "4294901775 4294967295 65520\n",   // the largest that cannot, the largest of all
+            "-65520 -1 -65521\n",              // after a '-': may wrap, and cannot
+            "99999999999\n",                   // past 32 bits
+            "7 8 9 10 11 12 13 14 15\n",       // short numbers
+            "-7 -8 -9 -10 -11 -12 -13 -14\n",  // short negative ones
+            "\t\r\n\v\f ",                     // white space alone
+            "5+6\n",                           // joined by a sign
+            "-5\n",                            // after a '-'
+            "-0 +0\n",                         // signed zeros
+            "- 5\n",                           // a sign without its digit
+            "+-5\n",                           // two signs
+            "123x",                            // a byte that ends the reading
+        });
+}
+
+// The same among lines of numbers of more than 20 digits, which a kernel
+// may take one at a time, looking for each one's end a few blocks ahead:
+// the pieces' numbers, of more than 20 digits whose value is exact after
+// their leading zeros, or that run past where that looks, or short ones,
+// end at every place of such a stretch.
+TEST(ScanStreams, EveryPieceAtEveryOffsetAmongLongNumbers) {
+    const std::string digits_70 = repeat("9876543210", 7);
+    expect_every_piece_at_every_offset(
+        {std::string(100, '7') + "\n", std::string("-") + repeat("1234567890", 4) + " +" +
+                                           digits_70 + "\t" + digits_70 + "-" + digits_70 + "\n"},
+        {
+            zeros(30) + "12345\n",                // exact after its zeros
+            zeros(25) + "18446744073709551616\n", // 20 digits after them, past 2^64 - 1
+            zeros(24) + "18446744073709551615\n", // 2^64 - 1
+            "012345678901234567890\n",            // 21 digits, the first a zero
+            zeros(90) + "\n",                     // zeros alone
+            std::string("-") + zeros(40) + "5 +" + zeros(21) + "7\n",     // after signs
+            std::string("+") + digits_70 + "-" + zeros(30) + "65520-1\n", // joined by signs
+            repeat("3", 300) + "-7\n",        // past the blocks looked at at once
+            repeat("1234567890", 110) + "\n", // longer than such a stretch takes
+            "1 22 333 4444 55555 666666\n",   // short numbers
+            "12345678901234567890 -1\n",      // two of them
+            std::string(70, ' ') + "\n",      // white space past a block
+            digits_70 + "+ 5\n",              // a sign without its digit
+            digits_70 + "-",                  // a sign at the end of a piece
+            digits_70 + "+-5\n",              // two signs
+            digits_70 + "x",                  // a byte that ends the reading
+        });
 }
 
 // A digit run far longer than any read keeps its value and takes no room.
