@@ -81,6 +81,9 @@ std::string random_input(std::mt19937_64& rng, std::size_t max_size) {
     // Some inputs have small negative numbers among the others, one in three
     // (values from the wrap threshold up, or just below it, at random).
     const bool small_negatives = rng() % 4 == 0;
+    // Some have numbers of more than 20 digits one after another, one in
+    // two: of up to 300 digits, or with leading zeros before at most 25.
+    const bool long_numbers = rng() % 8 == 0;
     std::string s;
     if (rng() % 4 == 0) s += spaces(rng);
     while (s.size() < target) {
@@ -101,6 +104,11 @@ std::string random_input(std::mt19937_64& rng, std::size_t max_size) {
             if (small_negatives && rng() % 3 == 0) {
                 s += '-';
                 s += std::to_string(1 + rng() % 70000);
+            } else if (long_numbers && rng() % 2 == 0) {
+                if (rng() % 4 == 0) s += rng() % 2 ? '-' : '+';
+                s += rng() % 4 == 0
+                         ? std::string(21 + rng() % 20, '0') + digits(rng, 1 + rng() % 25)
+                         : digits(rng, 21 + rng() % 280);
             } else {
                 s += number(rng);
             }
