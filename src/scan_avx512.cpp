@@ -11,7 +11,8 @@
 // when a digit follows it; a '-' negates the number's value modulo 2^32, as
 // the conversion does. Numbers of 17 to 20 digits take a third gather for
 // the digits above the last 16, and saturate exactly past 2^64 - 1; one
-// that fills a window is folded whole (fold_filling_number), and a window with
+// that fills a window is folded whole (fold_filling_number), or with those
+// after it where such numbers keep coming (fold_long_run), and a window with
 // a number of more than 20 digits one number at a time (fold_any_length). A
 // window this kernel does not take (a byte that ends the reading, a sign
 // without a digit after it, a number that runs on past the span) goes to
@@ -441,8 +442,15 @@ handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char
         const std::uint64_t cut_after = cur.low | cur.signs >> 1;
         if (cut_after == 0) { // a long number or a stray byte
             // A number that fills the window is folded here when it ends in
-            // the span.
+            // the span: where such numbers keep coming, by fold_long_run,
+            // with the shorter ones among them.
             avx512::flush(acc, sums);
+            if ((cur.digits | (cur.signs & 1)) == ~std::uint64_t{0}) {
+                if (const unsigned char* stop = fold_long_run<avx512>(sums, p, end, p); stop != p) {
+                    p = stop;
+                    continue;
+                }
+            }
             if (const unsigned char* next =
                     fold_filling_number<avx512>(sums, p, end, cur.digits, cur.signs)) {
                 p = next;
