@@ -46,7 +46,8 @@
 // tests only what could make a window take another. The loop of unsigned
 // numbers of up to 16 digits also takes those longer only by their leading
 // zeros (columns padded wider than their values), from their first other
-// digit.
+// digit. Text where numbers of more than 20 digits keep coming goes to the
+// windows' loop of one number at a time (fold_long_run).
 #include <immintrin.h>
 
 #include "scan_window.hpp"

@@ -8,7 +8,10 @@
 // last white space of this one, or at its last sign (either ends the number
 // before it). Anything else in a window (a byte that ends the reading, a
 // sign without a digit after it) goes to the word loop that takes one
-// number at a time (scan_words), exact for any input.
+// number at a time (scan_words), exact for any input. A window filled by
+// a number, where numbers of more than 20 digits keep coming, goes with
+// those after it to a loop that takes them a number at a time
+// (fold_long_run), for the kernels that ask for it.
 //
 // A kernel's fold_numbers may read kReadBefore bytes before the window.
 // A kernel with a fold_steady of its own is handed the windows after two
