@@ -123,6 +123,32 @@ const unsigned char* fold_filling_number(adler_sums& sums, const unsigned char* 
     return after;
 }
 
+// fold_long_run looks for a number's end in four windows from where it
+// begins at once.
+inline constexpr std::ptrdiff_t kLongReach = 4 * kWindow;
+// The most bytes it looks at for one number: a longer one goes to the
+// word loop.
+inline constexpr std::ptrdiff_t kLongestInRun = 16 * kWindow;
+// Numbers of at most 20 digits in a row that the loop takes, at most.
+inline constexpr int kShortInRow = 4;
+
+// The bits below the lowest set bit of x, 64 when none: tzcnt where the
+// kernel has it, with no branch on x.
+inline int trailing_zeros(std::uint64_t x) {
+#ifdef __BMI__
+    return static_cast<int>(_tzcnt_u64(x));
+#else
+    return x != 0 ? __builtin_ctzll(x) : 64;
+#endif
+}
+
+// Whether the window loop hands text of long numbers to fold_long_run: for
+// kernels that classify a window in a few steps, as fold_long_run
+// classifies kLongReach bytes for each number.
+template <class Kernel> inline constexpr bool takes_long_runs = requires {
+    Kernel::kLongRuns;
+};
+
 // Folds, from p (between numbers, or at the first byte of one), text where
 // numbers of more than 20 digits keep coming, one number at a time. Such a
 // number stores 2^32 - 1 unless it has at most 20 digits after its leading
@@ -137,27 +163,6 @@ const unsigned char* fold_filling_number(adler_sums& sums, const unsigned char* 
 // take faster), less than kLongReach bytes before `end`, at a number
 // longer than kLongestInRun (left to the word loop, which skips whole
 // windows of it), or at anything else.
-inline constexpr std::ptrdiff_t kLongReach = 4 * kWindow;
-inline constexpr std::ptrdiff_t kLongestInRun = 16 * kWindow;
-inline constexpr int kShortInRow = 4;
-
-// The bits below the lowest set bit of x, 64 when none: tzcnt where the
-// kernel has it, with no branch on x.
-inline int trailing_zeros(std::uint64_t x) {
-#ifdef __BMI__
-    return static_cast<int>(_tzcnt_u64(x));
-#else
-    return x != 0 ? __builtin_ctzll(x) : 64;
-#endif
-}
-
-// Whether the window loop hands such text to fold_long_run: for kernels
-// that classify a window in a few steps, as fold_long_run classifies
-// kLongReach bytes for each number.
-template <class Kernel> inline constexpr bool takes_long_runs = requires {
-    Kernel::kLongRuns;
-};
-
 template <class Kernel>
 [[gnu::noinline]] const unsigned char* fold_long_run(adler_sums& into, const unsigned char* p,
                                                      const unsigned char* end,
