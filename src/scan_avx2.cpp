@@ -830,12 +830,15 @@ struct avx2 {
     // mixes them tends to hold both. A run of windows of up to 16 digits
     // alone keeps the smaller loop of signed_16; signed_reduced: those with
     // small negative numbers, as small_negatives says; slots_reduced: those
-    // of signed_slots with them, as many_small_negatives says.)
+    // of signed_slots with them, as many_small_negatives says; padded_20:
+    // those of slots_20 and those longer only by their leading zeros, in a
+    // loop of their own, which keeps the other's smaller.)
     enum class fold_kind {
         linear_4,
         short_signed,
         slots_16,
         slots_20,
+        padded_20,
         signed_16,
         signed_reduced,
         signed_slots,
@@ -886,7 +889,7 @@ struct avx2 {
             fold_short_signed(sums, p, starts, ends, negative);
         else if constexpr (kind == fold_kind::slots_16)
             fold_slots<false>(sums, p, starts, ends, 0);
-        else if constexpr (kind == fold_kind::slots_20) {
+        else if constexpr (kind == fold_kind::slots_20 || kind == fold_kind::padded_20) {
             // Looked for always: most windows of 64-bit values hold a number of 20 digits.
             fold_slots_wide<false, true>(sums, p, starts, ends, 0);
         } else if constexpr (kind == fold_kind::signed_16) {
@@ -929,9 +932,10 @@ struct avx2 {
 
     // Where the numbers of the window at p (its digits d, their starts and
     // ends) begin after their leading zeros (at the last digit of one that
-    // is all zeros), or 0 when one of them still has more than 16 digits.
-    // Out of line: inlined, it took registers from the loops of other
-    // shapes.
+    // is all zeros), or 0 when one of them still has more digits than
+    // `most` takes. Out of line: inlined, it took registers from the loops
+    // of other shapes.
+    template <width most>
     [[gnu::noinline]] static std::uint64_t starts_after_zeros(const unsigned char* p,
                                                               std::uint64_t d, std::uint64_t starts,
                                                               std::uint64_t ends) {
@@ -940,7 +944,7 @@ struct avx2 {
         // number.
         const std::uint64_t z = zeros(p) & d;
         const std::uint64_t digits = d & ~(z & ~(z + (starts & z)) & ~ends);
-        if (longest_run(digits) > width::up_to_16) return 0;
+        if (longest_run(digits) > most) return 0;
         return digits & ~(digits << 1);
     }
 
@@ -956,6 +960,7 @@ struct avx2 {
         case fold_kind::signed_reduced:
             return over_4 && !over_16;
         case fold_kind::slots_20:
+        case fold_kind::padded_20:
             return over_16 && !over_20;
         default:
             return over_4 && !over_20;
@@ -1007,15 +1012,25 @@ struct avx2 {
             const std::uint64_t ends = d & ~(d >> 1);
             const bool fits =
                 takes<kind>((r4 & d >> 4) != 0, (r16 & d >> 16) != 0, (r20 & d >> 20) != 0);
-            if constexpr (kind != fold_kind::slots_16) {
-                if (!fits) break;
-            } else if (!fits) [[unlikely]] {
-                // Numbers too long for this loop only by their leading zeros
-                // (columns padded wider than their values) are taken from
-                // their first other digit, which is all that slots need.
-                if ((r16 & d >> 16) == 0) break;
-                starts = starts_after_zeros(p, d, starts, ends);
-                if (starts == 0) break;
+            if constexpr (kind == fold_kind::slots_16) {
+                if (!fits) [[unlikely]] {
+                    // Numbers too long for this loop only by their leading
+                    // zeros (columns padded wider than their values) are
+                    // taken from their first other digit, which is all that
+                    // slots need.
+                    if ((r16 & d >> 16) == 0) break;
+                    starts = starts_after_zeros<width::up_to_16>(p, d, starts, ends);
+                    if (starts == 0) break;
+                }
+            } else if constexpr (kind == fold_kind::padded_20) {
+                // The same for numbers of up to 20 digits after their zeros.
+                if (!fits) {
+                    if ((r20 & d >> 20) == 0) break;
+                    starts = starts_after_zeros<width::up_to_20>(p, d, starts, ends);
+                    if (starts == 0) break;
+                }
+            } else if (!fits) {
+                break;
             }
             const std::uint64_t negative = starts & m.minus << 1;
             if constexpr (reduced) {
@@ -1174,10 +1189,15 @@ struct avx2 {
     static const unsigned char* fold_steady(adler_sums& sums, const unsigned char* p,
                                             const unsigned char* end, width w, bool any_sign,
                                             window_masks& next, bool& known) {
-        // (A window of a long number is folded a window at a time.)
+        // A window of a long number is folded a window at a time, but one
+        // whose numbers are that long only by their leading zeros (columns
+        // padded wider than 64-bit values) may begin a run of them.
         if (w == width::longer) {
-            known = false;
-            return p;
+            if (any_sign) {
+                known = false;
+                return p;
+            }
+            return steady_run<fold_kind::padded_20>(sums, p, end, next, known);
         }
         if (w != width::up_to_4 && w != width::up_to_20) {
             // Out of the stream loop where it stops at once: the windows'

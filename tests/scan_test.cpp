@@ -176,6 +176,18 @@ const scan_case kCases[] = {
             "099999999999999999999 7 00000000000000000000000000000 -0000000000000000000000000001 ",
             4),
      repeat_values({123456, 4294967254u, 4294967295u, 4294967295u, 7, 0, 4294967295u}, 4), ""},
+    // columns padded wider than 64-bit values, a run of them: past 2^64 -
+    // 1, zeros alone, 20 digits after the zeros; then a number of 40
+    // digits after its zeros, and the columns again
+    {"columns_padded_past_20_digits",
+     repeat("000018446744073709551615 000018446744073709551616 000000000000000000000000 "
+            "000012345678901234567890\n",
+            4) +
+         "00" + repeat("1234567890", 4) + " " +
+         repeat("000018446744073709551615 000012345678901234567890\n", 3),
+     repeat_values({4294967295u, 4294967295u, 0, 3944680146u}, 4) +
+         std::vector<std::uint32_t>{4294967295u} + repeat_values({4294967295u, 3944680146u}, 3),
+     ""},
     {"windows_of_signed_4_then_signed_10_digits",
      repeat("-12 +34 ", 16) + repeat("-1234567890 ", 12),
      repeat_values({4294967284u, 34}, 16) + repeat_values({3060399406u}, 12), ""},
@@ -552,8 +564,9 @@ TEST(ScanStreams, EveryPieceAtEveryOffset) {
 TEST(ScanStreams, EveryPieceAtEveryOffsetAmongLongNumbers) {
     const std::string digits_70 = repeat("9876543210", 7);
     expect_every_piece_at_every_offset(
-        {std::string(100, '7') + "\n", std::string("-") + repeat("1234567890", 4) + " +" +
-                                           digits_70 + "\t" + digits_70 + "-" + digits_70 + "\n"},
+        {"000012345678901234567890\n", std::string(100, '7') + "\n",
+         std::string("-") + repeat("1234567890", 4) + " +" + digits_70 + "\t" + digits_70 + "-" +
+             digits_70 + "\n"},
         {
             zeros(30) + "12345\n",                // exact after its zeros
             zeros(25) + "18446744073709551616\n", // 20 digits after them, past 2^64 - 1
