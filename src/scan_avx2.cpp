@@ -43,10 +43,10 @@
 //
 // Windows that take the same way as the one before are folded in a loop of
 // their own (fold_steady), which classifies only what that way needs and
-// tests only what could make a window take another. The loop of unsigned
-// numbers of up to 16 digits also takes those longer only by their leading
-// zeros (columns padded wider than their values), from their first other
-// digit. Text where numbers of more than 20 digits keep coming goes to the
+// tests only what could make a window take another. The loops of unsigned
+// numbers of up to 16 and up to 20 digits also take those longer only by
+// their leading zeros (columns padded wider than their values), from their
+// first other digit. Text where numbers of more than 20 digits keep coming goes to the
 // windows' loop of one number at a time (fold_long_run).
 #include <immintrin.h>
 
