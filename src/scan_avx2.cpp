@@ -46,8 +46,8 @@
 // tests only what could make a window take another. The loops of unsigned
 // numbers of up to 16 and up to 20 digits also take those longer only by
 // their leading zeros (columns padded wider than their values), from their
-// first other digit. Text where numbers of more than 20 digits keep coming goes to the
-// windows' loop of one number at a time (fold_long_run).
+// first other digit. Text where numbers of more than 20 digits keep coming
+// goes to the windows' loop of one number at a time (fold_long_run).
 #include <immintrin.h>
 
 #include "scan_window.hpp"
