@@ -98,6 +98,18 @@ inline std::uint32_t long_number_value(const unsigned char* first, const unsigne
     return token_value(t);
 }
 
+// The same for the digits [first, after) after their leading zeros, of
+// any count: up to 20 are converted from the words that end at the last,
+// when the 16 bytes before `after` (24 for more than 16 digits) lie from
+// `readable` on, and otherwise digit by digit.
+inline std::uint32_t stored_number_value(const unsigned char* first, const unsigned char* after,
+                                         bool negative, const unsigned char* readable) {
+    const std::ptrdiff_t n = after - first;
+    return n <= 20 && after - (n <= 16 ? 16 : 24) >= readable
+               ? word_value(after - 1, n, negative)
+               : long_number_value(first, after, negative);
+}
+
 // Folds the number, maybe after a sign, that starts at p and whose digits
 // are known to run on at least to `from`, when they end before `end`: then
 // returns the byte after them; otherwise nullptr, having folded nothing.
@@ -123,12 +135,7 @@ fold_long_number(adler_sums& sums, const unsigned char* p, const unsigned char* 
         after += digits;
         if (digits < block) break;
     }
-    // Up to 20 digits after the zeros are converted from the words that
-    // end at the last, which hold no byte before p: a number that comes
-    // here has more than 23 digits.
-    const std::ptrdiff_t n = after - first;
-    fold(sums, n <= 20 && after - p >= 24 ? word_value(after - 1, n, negative)
-                                          : long_number_value(first, after, negative));
+    fold(sums, stored_number_value(first, after, negative, p));
     return after;
 }
 

@@ -75,8 +75,8 @@ inline constexpr int kReadBefore = 32;
 // windows that hold one of more than 20 digits. After its leading zeros, a
 // number of up to 20 digits is converted from the words that end at its
 // last digit (those of a 64-bit value, in text that mixes them with longer
-// numbers, would otherwise go digit by digit), a longer one by
-// long_number_value. The bytes from `readable` (at most p) may be read.
+// numbers, would otherwise go digit by digit: stored_number_value). The
+// bytes from `readable` (at most p) may be read.
 inline void fold_any_length(adler_sums& into, const unsigned char* p, std::uint64_t starts,
                             std::uint64_t ends, std::uint64_t negative,
                             const unsigned char* readable) {
@@ -89,14 +89,7 @@ inline void fold_any_length(adler_sums& into, const unsigned char* p, std::uint6
         // (the last digit is kept, zero or not; the window is readable)
         const unsigned char* digits = count_leading_zeros(p + first, p + last, p + kWindow);
         const bool minus = (negative >> first & 1) != 0;
-        const std::ptrdiff_t n = p + last + 1 - digits;
-        // Up to 16 digits from the 16 bytes that end at the last one, up
-        // to 20 from 24.
-        if (n <= 20 && last - (n <= 16 ? 15 : 23) >= readable - p) {
-            add_counted(sums, word_value(p + last, n, minus));
-            continue;
-        }
-        add_counted(sums, long_number_value(digits, p + last + 1, minus));
+        add_counted(sums, stored_number_value(digits, p + last + 1, minus, readable));
     }
     into = sums;
 }
@@ -212,16 +205,10 @@ template <class Kernel>
         if (n == 0) break; // a sign without a digit
         const bool minus = (m.minus >> k & 1) != 0;
         const unsigned char* after = p + e;
-        std::uint32_t v = UINT32_MAX;
         if (n > 20 && p[first] == '0') [[unlikely]]
             n = after - count_leading_zeros(p + first, after - 1, after);
         shorts = n <= 20 ? shorts + 1 : 0;
-        if (n <= 20) {
-            v = after - (n <= 16 ? 16 : 24) >= readable
-                    ? word_value(after - 1, n, minus)
-                    : long_number_value(after - n, after, minus);
-        }
-        s1 = step_reduced_any(s1, v);
+        s1 = step_reduced_any(s1, stored_number_value(after - n, after, minus, readable));
         s2 += static_cast<std::uint64_t>(s1);
         p = after;
         if (shorts > kShortInRow) break;
