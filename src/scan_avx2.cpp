@@ -39,7 +39,8 @@
 // Runs of windows among which small numbers after a '-' keep coming (od
 // -td2 text, or such numbers among others), whose values wrap s1 or not as
 // s1 happens to be, are folded with s1 kept reduced, which needs no branch
-// on the value (small_negatives, reduced_steps).
+// on the value (small_negatives, reduced_steps); among numbers of up to 20
+// digits, 64 bytes at a time as in stream_run (wide_stream_run).
 //
 // Windows that take the same way as the one before are folded in a loop of
 // their own (fold_steady), which classifies only what that way needs and
@@ -175,29 +176,27 @@ inline __m256i slot_values(__m128i first, __m128i second) {
 // takes such a value on a branch that text mixing them with other values
 // mispredicts. Loops of windows with them keep s1 reduced instead, so that
 // no step branches on the value (reduced_steps, step_reduced_by), which
-// costs more for every other value. A loop of signed windows turns to them
-// after a window with two such values (numbers of up to 16 digits) or
-// three (up to 20, where text with few of them seldom has three to a
-// window), and back after some windows in a row without a number of at
-// most 5 digits after a '-': in text that mixes them with others, a few
-// windows without one are common, and a loop left and taken again costs
-// more than some windows of reduced steps. (small_negatives: starts marked
-// in negative, r6 the bytes that begin 6 digits in a row.)
+// costs more for every other value. A loop of signed windows of numbers of
+// up to 16 digits turns to them after a window with two such values, and
+// back after some windows in a row without a number of at most 5 digits
+// after a '-': in text that mixes them with others, a few windows without
+// one are common, and a loop left and taken again costs more than some
+// windows of reduced steps. Numbers of up to 20 digits turn to such a loop
+// at one (wide_stream_run). (small_negatives: starts marked in negative, r6
+// the bytes that begin 6 digits in a row.)
 inline bool small_negatives(std::uint64_t negative, std::uint64_t r6) {
     const std::uint64_t small = negative & ~r6;
     return (small & (small - 1)) != 0;
 }
 
-inline bool many_small_negatives(std::uint64_t negative, std::uint64_t r6) {
-    const std::uint64_t small = negative & ~r6;
-    return small_negatives(small & (small - 1), 0); // two after the first
-}
-
 // How many: numbers of up to 16 digits go back to the stream loop, which
-// takes a few small negative numbers at little cost (lane_wraps); those of
-// up to 20 to a loop that takes each on a branch.
+// takes a few small negative numbers at little cost (lane_wraps).
 inline constexpr int kWindowsWithoutSmall16 = 8;
-inline constexpr int kWindowsWithoutSmall20 = 32;
+
+// Numbers of up to 20 digits, some of them small after a '-', go to a loop
+// of their own (wide_stream_run), and back to the windows' loops after a
+// period of this many bytes (32 blocks) without a value that may wrap s1.
+inline constexpr std::ptrdiff_t kSmallPeriod = 32 * 64;
 
 // add_counted's step, counting in wrapped the values it took from the wrap
 // threshold up.
@@ -577,10 +576,7 @@ inline void fold_slots_reduced(adler_sums& into, const unsigned char* p, std::ui
 // 1844 or more can pass 2^64 - 1 and saturate; the numbers of such a pair
 // are compared with the digits of 2^64 - 1 (looked for with twenty, when
 // the window has a run of 20 digits). Reads 31 bytes before the window.
-// With reduced, s1 is reduced on entry and kept so (reduced_steps), for
-// windows with small negative numbers, whose values wrap or not as s1
-// happens to be.
-template <bool any_negative, bool twenty, bool reduced = false>
+template <bool any_negative, bool twenty>
 inline void fold_slots_wide(adler_sums& into, const unsigned char* p, std::uint64_t starts,
                             std::uint64_t ends, std::uint64_t negative) {
     adler_sums sums = into;
@@ -628,16 +624,74 @@ inline void fold_slots_wide(adler_sums& into, const unsigned char* p, std::uint6
             if (saturates(digits_a)) values = _mm_blend_epi32(values, all_ones, 1);
             if (saturates(digits_b)) values = _mm_blend_epi32(values, all_ones, 2);
         }
-        if constexpr (reduced) {
-            sums.s1 = static_cast<std::uint64_t>(step_two_reduced(
-                static_cast<std::int64_t>(sums.s1), sums.s2, values, first_b >= 0));
-        } else {
-            add_counted(sums, static_cast<std::uint32_t>(_mm_cvtsi128_si32(values)));
-            if (first_b >= 0)
-                add_counted(sums, static_cast<std::uint32_t>(_mm_extract_epi32(values, 1)));
-        }
+        add_counted(sums, static_cast<std::uint32_t>(_mm_cvtsi128_si32(values)));
+        if (first_b >= 0)
+            add_counted(sums, static_cast<std::uint32_t>(_mm_extract_epi32(values, 1)));
     }
     into = sums;
+}
+
+// Folds the numbers of up to 20 digits that end in a block at p, two at a
+// time, their values formed as fold_slots_wide forms them, with s1 reduced
+// on entry and kept so (reduced_steps): the first begins at first (before
+// p, for one that runs on from the block before), the others at the bits
+// of starts, and each ends before a bit of afters; first_minus and
+// negative tell those after a '-'. twenty: some may have 20 digits. The
+// steps, negative for a value that may wrap s1, are or'ed into wraps.
+[[gnu::always_inline]] inline void
+fold_block_reduced(adler_sums& sums, const unsigned char* p, std::ptrdiff_t first,
+                   std::uint64_t starts, std::uint64_t afters, std::uint64_t first_minus,
+                   std::uint64_t negative, bool twenty, __m128i& wraps) {
+    if (afters == 0) return;
+    count_values(sums, static_cast<std::uint32_t>(__builtin_popcountll(afters)));
+    const __m256i ten4 = _mm256_set1_epi32(0x00012710);
+    const __m256i at_limit = _mm256_setr_epi32(INT32_MAX, static_cast<int>(kHighAtLimit) - 1,
+                                               INT32_MAX, static_cast<int>(kHighAtLimit) - 1,
+                                               INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX);
+    const __m256i weights =
+        _mm256_setr_epi32(0, kTen16Lane, 0, kTen16Lane, kTen8Lane, 1, kTen8Lane, 1);
+    auto s1 = static_cast<std::int64_t>(sums.s1);
+    for (;;) {
+        const auto after_a = static_cast<std::ptrdiff_t>(_tzcnt_u64(afters));
+        afters = _blsr_u64(afters);
+        const std::ptrdiff_t n_a = after_a - first;
+        const __m256i digits_a = wide_slot(p + after_a - 1, n_a);
+        const __m256i a = fours(digits_a, first_minus);
+        __m256i digits_b = _mm256_setzero_si256(), b = digits_b;
+        const bool has_b = afters != 0;
+        if (has_b) {
+            const auto first_b = static_cast<std::ptrdiff_t>(_tzcnt_u64(starts));
+            starts = _blsr_u64(starts);
+            const auto after_b = static_cast<std::ptrdiff_t>(_tzcnt_u64(afters));
+            afters = _blsr_u64(afters);
+            digits_b = wide_slot(p + after_b - 1, after_b - first_b);
+            b = fours(digits_b, negative >> first_b & 1);
+        }
+        const __m256i groups = _mm256_madd_epi16(_mm256_packs_epi32(a, b), ten4);
+        const __m256i w = _mm256_mullo_epi32(groups, weights);
+        const __m256i h = _mm256_hadd_epi32(w, w); // low half: a, b above 16 digits
+        __m128i values = _mm_add_epi32(_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1));
+        if (twenty && !_mm256_testz_si256(_mm256_cmpgt_epi32(_mm256_abs_epi32(groups), at_limit),
+                                          _mm256_set1_epi32(-1))) [[unlikely]] {
+            // Past 2^64 - 1 the value saturates, after a '-' too.
+            const __m128i all_ones = _mm_set1_epi32(-1);
+            if (saturates(digits_a)) values = _mm_blend_epi32(values, all_ones, 1);
+            if (saturates(digits_b)) values = _mm_blend_epi32(values, all_ones, 2);
+        }
+        const __m128i d = reduced_steps(values);
+        wraps = _mm_or_si128(wraps, d);
+        s1 = step_reduced_by(s1, _mm_cvtsi128_si64(d));
+        sums.s2 += static_cast<std::uint64_t>(s1);
+        if (has_b) {
+            s1 = step_reduced_by(s1, _mm_extract_epi64(d, 1));
+            sums.s2 += static_cast<std::uint64_t>(s1);
+        }
+        if (afters == 0) break;
+        first = static_cast<std::ptrdiff_t>(_tzcnt_u64(starts));
+        starts = _blsr_u64(starts);
+        first_minus = negative >> first & 1;
+    }
+    sums.s1 = static_cast<std::uint64_t>(s1);
 }
 
 // Digit values of the 32 bytes at p, zero where a byte is not a digit, and
@@ -829,8 +883,7 @@ struct avx2 {
     // after a sign, of up to 16 digits or of up to 20, as one kind: text that
     // mixes them tends to hold both. A run of windows of up to 16 digits
     // alone keeps the smaller loop of signed_16; signed_reduced: those with
-    // small negative numbers, as small_negatives says; slots_reduced: those
-    // of signed_slots with them, as many_small_negatives says; padded_20:
+    // small negative numbers, as small_negatives says; padded_20:
     // those of slots_20 and those longer only by their leading zeros, in a
     // loop of their own, which keeps the other's smaller.)
     enum class fold_kind {
@@ -841,8 +894,7 @@ struct avx2 {
         padded_20,
         signed_16,
         signed_reduced,
-        signed_slots,
-        slots_reduced
+        signed_slots
     };
 
     static fold_kind kind_of(width w, bool any_sign) {
@@ -853,8 +905,7 @@ struct avx2 {
 
     static constexpr bool with_signs(fold_kind kind) {
         return kind == fold_kind::short_signed || kind == fold_kind::signed_16 ||
-               kind == fold_kind::signed_reduced || kind == fold_kind::signed_slots ||
-               kind == fold_kind::slots_reduced;
+               kind == fold_kind::signed_reduced || kind == fold_kind::signed_slots;
     }
 
     // Calls f.template operator()<kind>() for a kind known at run time.
@@ -900,12 +951,10 @@ struct avx2 {
             // Through a copy: the compiler may leave this call out of line,
             // and the caller's sums should not have their address taken.
             adler_sums copy = sums;
-            fold_slots_wide<true, true, kind == fold_kind::slots_reduced>(copy, p, starts, ends,
-                                                                          negative);
+            fold_slots_wide<true, true>(copy, p, starts, ends, negative);
             sums = copy;
         } else {
-            fold_slots_wide<true, false, kind == fold_kind::slots_reduced>(sums, p, starts, ends,
-                                                                           negative);
+            fold_slots_wide<true, false>(sums, p, starts, ends, negative);
         }
         return 0;
     }
@@ -978,8 +1027,7 @@ struct avx2 {
                                            const unsigned char* end, window_masks& next,
                                            bool& known) {
         constexpr bool signs = with_signs(kind);
-        constexpr bool reduced =
-            kind == fold_kind::signed_reduced || kind == fold_kind::slots_reduced;
+        constexpr bool reduced = kind == fold_kind::signed_reduced;
         const class_constants k = loop_class_constants();
         // Copies whose addresses are never taken, so that they can stay in
         // registers; the caller has them back when the loop ends.
@@ -991,6 +1039,9 @@ struct avx2 {
         bool whole = false; // whether m are the masks of the window at p
         for (;;) {
             if (end - p < kWindow) {
+                // (m from the window before is not the next one's: dropped,
+                // it need not be kept through the window's fold)
+                m = window_masks{};
                 whole = false;
                 break;
             }
@@ -1038,9 +1089,7 @@ struct avx2 {
                 // this loop is for, that is as random as the text.)
                 const bool any_small = (negative & ~r6) != 0;
                 without = (without + 1) & (static_cast<int>(any_small) - 1);
-                if (without > (kind == fold_kind::signed_reduced ? kWindowsWithoutSmall16
-                                                                 : kWindowsWithoutSmall20))
-                    break;
+                if (without > kWindowsWithoutSmall16) break;
             }
             int wrapped = 0;
             if constexpr (kind == fold_kind::signed_reduced) {
@@ -1064,11 +1113,12 @@ struct avx2 {
                     return reduced_run(into, p, end, next, known);
                 }
             } else if constexpr (kind == fold_kind::signed_slots) {
-                // The same for numbers of up to 20 digits, while small
-                // negative numbers keep coming, however few to a window.
-                if (many_small_negatives(negative, r6)) [[unlikely]] {
+                // The same for numbers of up to 20 digits, from one small
+                // negative number on (wide_stream_run).
+                if ((negative & ~r6) != 0) [[unlikely]] {
                     into = sums;
-                    return slots_reduced_run(into, p, end, next, known);
+                    known = false;
+                    return wide_stream_run(into, p, end, false);
                 }
             }
         }
@@ -1086,13 +1136,6 @@ struct avx2 {
                                                               const unsigned char* end,
                                                               window_masks& next, bool& known) {
         return steady_run<fold_kind::signed_reduced>(sums, p, end, next, known);
-    }
-
-    // Out of line, as reduced_run.
-    [[gnu::noinline]] static const unsigned char*
-    slots_reduced_run(adler_sums& sums, const unsigned char* p, const unsigned char* end,
-                      window_masks& next, bool& known) {
-        return steady_run<fold_kind::slots_reduced>(sums, p, end, next, known);
     }
 
     // Folds, from p (between numbers, or at the first byte of one, with
@@ -1186,6 +1229,103 @@ struct avx2 {
         return p + back;
     }
 
+    // Folds, from p as stream_run does, numbers of up to 20 digits parted
+    // by white space or signs, 64 bytes at a time, with s1 kept reduced
+    // (fold_block_reduced): text that mixes numbers of every length, some
+    // of them small ones after a '-', whose values wrap s1 or not as s1
+    // happens to be. Not cut at the last white space, the blocks follow
+    // one another without waiting for each other's masks, which took the
+    // windows' loop of such text most of its time. The loop ends after a
+    // period without a value that may wrap s1, where the windows' loops
+    // are faster, and at a block of numbers of up to 4 digits alone
+    // (fold_linear's and fold_short_signed's); with unless_small, at once
+    // unless the block at p has a small number after a '-'. Returns where
+    // it stopped, as stream_run does.
+    [[gnu::noinline]] static const unsigned char* wide_stream_run(adler_sums& into,
+                                                                  const unsigned char* p,
+                                                                  const unsigned char* end,
+                                                                  bool unless_small) {
+        if (unless_small && end - p >= kWindow) {
+            const window_masks m = classify<signs_sought::always>(p);
+            const std::uint64_t d = m.digits, r2 = d & d >> 1, r4 = r2 & r2 >> 2;
+            if ((d & ~(d << 1) & m.minus << 1 & ~(r4 & r2 >> 4)) == 0) return p;
+        }
+        const class_constants k = loop_class_constants();
+        adler_sums sums = into;
+        sums.s1 %= kModulus;
+        bool carry = false;              // whether a number runs on from the block before
+        std::ptrdiff_t pending = 0;      // with carry, its first digit, from p (-20 to -1)
+        std::uint64_t pending_minus = 0; // with carry, 1 when it follows a '-'
+        std::uint64_t sign_before = 0;   // 1 when the block before ends with a sign
+        std::uint64_t minus_before = 0;  // 1 when that is a '-'
+        std::ptrdiff_t back = 0;         // where to stop at p, from p
+        // Values since the last period's end that may wrap s1 (their steps
+        // negative), of the ones folded; set at first, as the loop is
+        // entered for them.
+        __m128i wraps = _mm_set1_epi32(-1);
+        const unsigned char* period_end = p + kSmallPeriod;
+        for (; end - p >= kWindow; p += kWindow) {
+            const window_masks m = classify<signs_sought::always>(p, k);
+            if ((m.digits | m.spaces | m.signs) != ~std::uint64_t{0}) break;
+            const std::uint64_t d = m.digits;
+            const std::uint64_t after_digit = d << 1 | static_cast<std::uint64_t>(carry);
+            // The bytes right after a number (a sign too begins the next).
+            std::uint64_t afters = (m.spaces | m.signs) & after_digit;
+            // A sign with no digit after it: in this block, or at its start.
+            if ((m.signs & ~(d >> 1) & ~(std::uint64_t{1} << 63)) != 0 ||
+                (sign_before & ~d & 1) != 0)
+                break;
+            const std::uint64_t r2 = d & d >> 1, r4 = r2 & r2 >> 2, r8 = r4 & r4 >> 4;
+            const std::uint64_t r16 = r8 & r8 >> 8;
+            if ((r16 & r4 >> 16 & d >> 20) != 0) break; // a run of 21 digits
+            // Whether a number may have 20 digits: a run of them here, or
+            // the number under way.
+            bool twenty = (r16 & r4 >> 16) != 0;
+            if (carry) {
+                // The number under way has at most 20 digits, and ends here.
+                const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(_tzcnt_u64(afters)) - pending;
+                if (afters == 0 || n > 20) break;
+                twenty |= n == 20;
+            } else if ((r4 & d >> 4) == 0) {
+                break;
+            }
+            const std::uint64_t all_starts = d & ~after_digit;
+            // bit i: byte i - 1 is a '-' (and a sign)
+            const std::uint64_t minus_at = m.minus << 1 | minus_before;
+            const std::uint64_t negative = all_starts & minus_at;
+            // Back to the windows' loops after a period of blocks without a
+            // small negative number, as steady_run leaves its reduced loops.
+            if (p >= period_end) {
+                if (_mm_movemask_pd(_mm_castsi128_pd(wraps)) == 0) break;
+                wraps = _mm_setzero_si128();
+                period_end = p + kSmallPeriod;
+            }
+            // The starts of the numbers that end in this block: those
+            // before its last number's end.
+            std::uint64_t starts =
+                _bzhi_u64(all_starts, 64 - static_cast<unsigned>(_lzcnt_u64(afters)));
+            std::ptrdiff_t first = static_cast<std::ptrdiff_t>(_tzcnt_u64(starts));
+            std::uint64_t first_minus = negative >> (first & 63) & 1;
+            first = carry ? pending : first;
+            first_minus = carry ? pending_minus : first_minus;
+            starts = carry ? starts : _blsr_u64(starts);
+            fold_block_reduced(sums, p, first, starts, afters, first_minus, negative, twenty,
+                               wraps);
+            carry = (d >> 63) != 0;
+            // (with carry, the last start; the run from it has at most 20 digits)
+            const auto last_start = static_cast<unsigned>(63 - _lzcnt_u64(all_starts)) & 63;
+            pending = static_cast<std::ptrdiff_t>(last_start) - kWindow;
+            back = -static_cast<std::ptrdiff_t>(m.signs >> 63);
+            const std::uint64_t sign_at = m.signs << 1 | sign_before;
+            pending_minus = minus_at >> last_start & 1;
+            sign_before = m.signs >> 63;
+            minus_before = m.minus >> 63;
+            if (carry) back = pending - static_cast<std::ptrdiff_t>(sign_at >> last_start & 1);
+        }
+        into = sums;
+        return p + back;
+    }
+
     static const unsigned char* fold_steady(adler_sums& sums, const unsigned char* p,
                                             const unsigned char* end, width w, bool any_sign,
                                             window_masks& next, bool& known) {
@@ -1198,6 +1338,12 @@ struct avx2 {
                 return p;
             }
             return steady_run<fold_kind::padded_20>(sums, p, end, next, known);
+        }
+        if (w == width::up_to_20 && any_sign) {
+            // Text with small negative numbers among such ones: their loop.
+            known = false;
+            const unsigned char* to = wide_stream_run(sums, p, end, true);
+            if (to != p) return to;
         }
         if (w != width::up_to_4 && w != width::up_to_20) {
             // Out of the stream loop where it stops at once: the windows'

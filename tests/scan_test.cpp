@@ -587,6 +587,32 @@ TEST(ScanStreams, EveryPieceAtEveryOffsetAmongLongNumbers) {
         });
 }
 
+// The same among lines that mix numbers of every length up to 20 digits,
+// signs and small negative numbers, which a kernel may fold 64 bytes at a
+// time with s1 kept reduced: the pieces' numbers of 20 digits (past 2^64 -
+// 1 or not, after a '-' too) run over every place of a block's end.
+TEST(ScanStreams, EveryPieceAtEveryOffsetAmongMixedNumbers) {
+    expect_every_piece_at_every_offset(
+        {"-7 18446744073709551615\t+123456789012 -65520\v42 -1234567890123456789\f9\r\n",
+         "-3\n12345678901234567890 -99999 +7\t\t-1 4294967295 55\n"},
+        {
+            "18446744073709551616\n",  // 20 digits, past 2^64 - 1
+            "-18446744073709551616\n", // the same after a '-'
+            "18446744073709551616 -1 -2 -3 -4 -5 -6 -7 -8 -9 -10 -11 -12 -13\n", // then short ones
+            "18446744073709551615 -18446744073709551615\n",                      // 2^64 - 1
+            "99999999999999999999 -00000000000000000001\n",                      // 20 digits
+            "123456789012345678901\n",                                           // 21
+            "000000000000000000000012\n",    // zero padded past 20
+            "-65520 -1 -65521 4294901776\n", // values that may wrap s1
+            "7 8 9 10\n",                    // short numbers
+            "5+6-7\n",                       // joined by signs
+            std::string(70, ' ') + "\n",     // white space past a block
+            "- 5\n",                         // a sign without its digit
+            "+-5\n",                         // two signs
+            "123x",                          // a byte that ends the reading
+        });
+}
+
 // A digit run far longer than any read keeps its value and takes no room.
 TEST(ScanLongRuns, ZerosAndOverflowAcrossManyPieces) {
     const std::string long_zeros = zeros(3'000'000) + "42 7";
