@@ -569,61 +569,67 @@ inline void fold_slots_reduced(adler_sums& into, const unsigned char* p, std::ui
     into = sums;
 }
 
+// The values modulo 2^32 of two numbers of up to 20 digits, from their
+// wide slots (b's empty where there is none) and the fours of those, in
+// 32-bit lanes 0 and 1: the 8-digit groups weighted 1, 10^8 and 10^16 mod
+// 2^32. Only a 20-digit number that begins with 1844 or more can pass 2^64
+// - 1 and saturate; with twenty (some may have 20 digits), the numbers of
+// such a pair are compared with the digits of 2^64 - 1. A number after a
+// '-' has its digits negated in its fours: its value comes out as 0 - v
+// modulo 2^32, as stored.
+[[gnu::always_inline]] inline __m128i wide_pair_values(bool twenty, __m256i digits_a, __m256i a,
+                                                       __m256i digits_b, __m256i b) {
+    // The pair's 8-digit groups: the first two of a and of b (the digits
+    // above the last 16) in the low half, the last two in the high half.
+    const __m256i groups =
+        _mm256_madd_epi16(_mm256_packs_epi32(a, b), _mm256_set1_epi32(0x00012710));
+    const __m256i w = _mm256_mullo_epi32(
+        groups, _mm256_setr_epi32(0, kTen16Lane, 0, kTen16Lane, kTen8Lane, 1, kTen8Lane, 1));
+    const __m256i h = _mm256_hadd_epi32(w, w); // low half: a, b above 16 digits
+    __m128i values = _mm_add_epi32(_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1));
+    const __m256i at_limit = _mm256_setr_epi32(INT32_MAX, static_cast<int>(kHighAtLimit) - 1,
+                                               INT32_MAX, static_cast<int>(kHighAtLimit) - 1,
+                                               INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX);
+    if (twenty && !_mm256_testz_si256(_mm256_cmpgt_epi32(_mm256_abs_epi32(groups), at_limit),
+                                      _mm256_set1_epi32(-1))) [[unlikely]] {
+        // Past 2^64 - 1 the value saturates, after a '-' too.
+        const __m128i all_ones = _mm_set1_epi32(-1);
+        if (saturates(digits_a)) values = _mm_blend_epi32(values, all_ones, 1);
+        if (saturates(digits_b)) values = _mm_blend_epi32(values, all_ones, 2);
+    }
+    return values;
+}
+
 // Folds a window's numbers of up to 20 digits two at a time, as fold_slots
 // does, but from their values modulo 2^32 alone (the 8-digit groups
 // weighted 1, 10^8 and 10^16 mod 2^32), so that the digits above the last
-// 16 cost no more than the others. Only a 20-digit number that begins with
-// 1844 or more can pass 2^64 - 1 and saturate; the numbers of such a pair
-// are compared with the digits of 2^64 - 1 (looked for with twenty, when
-// the window has a run of 20 digits). Reads 31 bytes before the window.
+// 16 cost no more than the others (wide_pair_values; twenty when the
+// window has a run of 20 digits). Reads 31 bytes before the window.
 template <bool any_negative, bool twenty>
 inline void fold_slots_wide(adler_sums& into, const unsigned char* p, std::uint64_t starts,
                             std::uint64_t ends, std::uint64_t negative) {
     adler_sums sums = into;
     count_values(sums, static_cast<std::uint32_t>(__builtin_popcountll(ends)));
-    // A pair's 8-digit groups, from the 32 bytes that end at each number's
-    // last digit: the first two of a and of b (the digits above the last
-    // 16) in the low half, the last two in the high half.
-    const __m256i ten4 = _mm256_set1_epi32(0x00012710);
-    const __m256i at_limit = _mm256_setr_epi32(INT32_MAX, static_cast<int>(kHighAtLimit) - 1,
-                                               INT32_MAX, static_cast<int>(kHighAtLimit) - 1,
-                                               INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX);
-    const __m256i weights =
-        _mm256_setr_epi32(0, kTen16Lane, 0, kTen16Lane, kTen8Lane, 1, kTen8Lane, 1);
     while (ends != 0) {
         const std::ptrdiff_t first_a = __builtin_ctzll(starts), last_a = __builtin_ctzll(ends);
         const std::ptrdiff_t n_a = last_a - first_a + 1;
         const std::uint64_t minus_a = any_negative ? negative >> first_a & 1 : 0;
         starts &= starts - 1;
         ends &= ends - 1;
-        // A number after a '-' has its digits negated: its value comes out
-        // as 0 - v modulo 2^32, as stored.
         const __m256i digits_a = wide_slot(p + last_a, n_a);
         const __m256i a = fours(digits_a, minus_a);
         __m256i digits_b = _mm256_setzero_si256(), b = digits_b;
         std::ptrdiff_t first_b = -1;
-        std::uint64_t minus_b = 0;
         if (ends != 0) {
             first_b = __builtin_ctzll(starts);
             const std::ptrdiff_t last_b = __builtin_ctzll(ends);
-            minus_b = any_negative ? negative >> first_b & 1 : 0;
+            const std::uint64_t minus_b = any_negative ? negative >> first_b & 1 : 0;
             starts &= starts - 1;
             ends &= ends - 1;
             digits_b = wide_slot(p + last_b, last_b - first_b + 1);
             b = fours(digits_b, minus_b);
         }
-        const __m256i groups = _mm256_madd_epi16(_mm256_packs_epi32(a, b), ten4);
-        const __m256i w = _mm256_mullo_epi32(groups, weights);
-        const __m256i h = _mm256_hadd_epi32(w, w); // low half: a, b above 16 digits
-        const __m128i v = _mm_add_epi32(_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1));
-        __m128i values = v;
-        if (twenty && !_mm256_testz_si256(_mm256_cmpgt_epi32(_mm256_abs_epi32(groups), at_limit),
-                                          _mm256_set1_epi32(-1))) [[unlikely]] {
-            // Past 2^64 - 1 the value saturates, after a '-' too.
-            const __m128i all_ones = _mm_set1_epi32(-1);
-            if (saturates(digits_a)) values = _mm_blend_epi32(values, all_ones, 1);
-            if (saturates(digits_b)) values = _mm_blend_epi32(values, all_ones, 2);
-        }
+        const __m128i values = wide_pair_values(twenty, digits_a, a, digits_b, b);
         add_counted(sums, static_cast<std::uint32_t>(_mm_cvtsi128_si32(values)));
         if (first_b >= 0)
             add_counted(sums, static_cast<std::uint32_t>(_mm_extract_epi32(values, 1)));
@@ -644,12 +650,6 @@ fold_block_reduced(adler_sums& sums, const unsigned char* p, std::ptrdiff_t firs
                    std::uint64_t negative, bool twenty, __m128i& wraps) {
     if (afters == 0) return;
     count_values(sums, static_cast<std::uint32_t>(__builtin_popcountll(afters)));
-    const __m256i ten4 = _mm256_set1_epi32(0x00012710);
-    const __m256i at_limit = _mm256_setr_epi32(INT32_MAX, static_cast<int>(kHighAtLimit) - 1,
-                                               INT32_MAX, static_cast<int>(kHighAtLimit) - 1,
-                                               INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX);
-    const __m256i weights =
-        _mm256_setr_epi32(0, kTen16Lane, 0, kTen16Lane, kTen8Lane, 1, kTen8Lane, 1);
     auto s1 = static_cast<std::int64_t>(sums.s1);
     for (;;) {
         const auto after_a = static_cast<std::ptrdiff_t>(_tzcnt_u64(afters));
@@ -667,17 +667,7 @@ fold_block_reduced(adler_sums& sums, const unsigned char* p, std::ptrdiff_t firs
             digits_b = wide_slot(p + after_b - 1, after_b - first_b);
             b = fours(digits_b, negative >> first_b & 1);
         }
-        const __m256i groups = _mm256_madd_epi16(_mm256_packs_epi32(a, b), ten4);
-        const __m256i w = _mm256_mullo_epi32(groups, weights);
-        const __m256i h = _mm256_hadd_epi32(w, w); // low half: a, b above 16 digits
-        __m128i values = _mm_add_epi32(_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1));
-        if (twenty && !_mm256_testz_si256(_mm256_cmpgt_epi32(_mm256_abs_epi32(groups), at_limit),
-                                          _mm256_set1_epi32(-1))) [[unlikely]] {
-            // Past 2^64 - 1 the value saturates, after a '-' too.
-            const __m128i all_ones = _mm_set1_epi32(-1);
-            if (saturates(digits_a)) values = _mm_blend_epi32(values, all_ones, 1);
-            if (saturates(digits_b)) values = _mm_blend_epi32(values, all_ones, 2);
-        }
+        const __m128i values = wide_pair_values(twenty, digits_a, a, digits_b, b);
         const __m128i d = reduced_steps(values);
         wraps = _mm_or_si128(wraps, d);
         s1 = step_reduced_by(s1, _mm_cvtsi128_si64(d));
