@@ -643,13 +643,13 @@ inline void fold_slots_wide(adler_sums& into, const unsigned char* p, std::uint6
 // p, for one that runs on from the block before), the others at the bits
 // of starts, and each ends before a bit of afters; first_minus and
 // negative tell those after a '-'. twenty: some may have 20 digits. The
-// steps, negative for a value that may wrap s1, are or'ed into wraps.
+// steps, negative for a value that may wrap s1, are or'ed into wraps. Each
+// adds less than kModulus to s2 (the caller's to keep in bounds).
 [[gnu::always_inline]] inline void
 fold_block_reduced(adler_sums& sums, const unsigned char* p, std::ptrdiff_t first,
                    std::uint64_t starts, std::uint64_t afters, std::uint64_t first_minus,
                    std::uint64_t negative, bool twenty, __m128i& wraps) {
     if (afters == 0) return;
-    count_values(sums, static_cast<std::uint32_t>(__builtin_popcountll(afters)));
     auto s1 = static_cast<std::int64_t>(sums.s1);
     for (;;) {
         const auto after_a = static_cast<std::ptrdiff_t>(_tzcnt_u64(afters));
@@ -1241,8 +1241,11 @@ struct avx2 {
             if ((d & ~(d << 1) & m.minus << 1 & ~(r4 & r2 >> 4)) == 0) return p;
         }
         const class_constants k = loop_class_constants();
+        // With s1 reduced, each value adds less than kModulus to s2: from
+        // s2 below kModulus, at most one a byte (fewer than 2^47 in any
+        // span) keep it below 2^16 * 2^47, and it is reduced only at the end.
         adler_sums sums = into;
-        sums.s1 %= kModulus;
+        reduce(sums);
         bool carry = false;              // whether a number runs on from the block before
         std::ptrdiff_t pending = 0;      // with carry, its first digit, from p (-20 to -1)
         std::uint64_t pending_minus = 0; // with carry, 1 when it follows a '-'
@@ -1312,6 +1315,7 @@ struct avx2 {
             minus_before = m.minus >> 63;
             if (carry) back = pending - static_cast<std::ptrdiff_t>(sign_at >> last_start & 1);
         }
+        reduce(sums);
         into = sums;
         return p + back;
     }
