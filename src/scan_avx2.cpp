@@ -644,7 +644,8 @@ inline void fold_slots_wide(adler_sums& into, const unsigned char* p, std::uint6
 // of starts, and each ends before a bit of afters; first_minus and
 // negative tell those after a '-'. twenty: some may have 20 digits. The
 // steps, negative for a value that may wrap s1, are or'ed into wraps. Each
-// adds less than kModulus to s2 (the caller's to keep in bounds).
+// adds less than kModulus to s2 (the caller's to keep in bounds). Reads
+// the 32 bytes before p.
 [[gnu::always_inline]] inline void
 fold_block_reduced(adler_sums& sums, const unsigned char* p, std::ptrdiff_t first,
                    std::uint64_t starts, std::uint64_t afters, std::uint64_t first_minus,
