@@ -196,7 +196,7 @@ inline constexpr int kWindowsWithoutSmall16 = 8;
 // Numbers of up to 20 digits, some of them small after a '-', go to a loop
 // of their own (wide_stream_run), and back to the windows' loops after a
 // period of this many bytes (32 blocks) without a value that may wrap s1.
-inline constexpr std::ptrdiff_t kSmallPeriod = 32 * 64;
+inline constexpr std::ptrdiff_t kSmallPeriod = 32 * kWindow;
 
 // add_counted's step, counting in wrapped the values it took from the wrap
 // threshold up.
