@@ -292,29 +292,41 @@ inline __m256i reduced_steps(__m256i x) {
                               wraps);
 }
 
-// The same for the values in 32-bit lanes 0 and 1 of v, in 64-bit lanes 0
-// and 1.
-inline __m128i reduced_steps(__m128i v) {
-    // (Written again in 128 bits: through the 256-bit form, windows of
-    // signed numbers with small ones took about 3% longer.)
-    const __m128i x = _mm_cvtepu32_epi64(v);
-    const __m128i quotient = _mm_srli_epi64(
-        _mm_mul_epu32(x, _mm_set1_epi64x(static_cast<long long>(kDivideBy))), kDivideShift);
-    const __m128i below = _mm_sub_epi64(x, _mm_mul_epu32(quotient, _mm_set1_epi64x(kModulus)));
-    const __m128i wraps = _mm_cmpgt_epi64(x, _mm_set1_epi64x(kWrapThreshold - 1));
-    return _mm_blendv_epi8(below, _mm_sub_epi64(x, _mm_set1_epi64x(std::int64_t{1} << 32)), wraps);
+// One step exactly as defined, of s1 kept reduced by any value: s1 + v
+// formed in 32 bits (it may wrap), then its remainder by kModulus, from two
+// multiplies and no branch (which values wrap is as random as they are).
+// kFraction * kModulus = 2^64 + e with 0 < e < 2^16. For t = q * kModulus
+// + r below 2^32, t * kFraction is q * 2^64 + q * e + r * kFraction, where
+// q * e + r * kFraction stays below 2^64 (q * e < 2^33, r * kFraction <=
+// 2^64 + e - kFraction), so that it is t * kFraction modulo 2^64. Times
+// kModulus that is r * 2^64 + e * t, with e * t < 2^48: its high half is r.
+inline constexpr std::uint64_t kFraction = ~std::uint64_t{0} / kModulus + 1;
+static_assert(kFraction * kModulus < std::uint64_t{1} << 16);
+
+inline std::uint64_t step_remainder(std::uint64_t s1, std::uint32_t v) {
+    const std::uint64_t t = static_cast<std::uint32_t>(s1 + v);
+    unsigned long long r;
+    _mulx_u64(t * kFraction, kModulus, &r);
+    return r;
+}
+
+// Lanes of values (32-bit) from the wrap threshold up, as their sign bits:
+// the values that may wrap s1.
+inline __m128i may_wrap(__m128i values) {
+    return _mm_and_si128(
+        values, _mm_cmpgt_epi32(values, _mm_set1_epi32(static_cast<int>(kWrapThreshold - 1))));
 }
 
 // Steps s1 kept reduced, and s2, by the values in 32-bit lanes 0 and 1 of
-// values, the second with second only (reduced_steps). Returns s1.
-inline std::int64_t step_two_reduced(std::int64_t s1, std::uint64_t& s2, __m128i values,
-                                     bool second) {
-    const __m128i d = reduced_steps(values);
-    s1 = step_reduced_by(s1, _mm_cvtsi128_si64(d));
-    s2 += static_cast<std::uint64_t>(s1);
+// values, the second with second only (step_remainder). Returns s1.
+inline std::uint64_t step_two_reduced(std::uint64_t s1, std::uint64_t& s2, __m128i values,
+                                      bool second) {
+    const auto pair = static_cast<std::uint64_t>(_mm_cvtsi128_si64(values));
+    s1 = step_remainder(s1, static_cast<std::uint32_t>(pair));
+    s2 += s1;
     if (second) {
-        s1 = step_reduced_by(s1, _mm_extract_epi64(d, 1));
-        s2 += static_cast<std::uint64_t>(s1);
+        s1 = step_remainder(s1, static_cast<std::uint32_t>(pair >> 32));
+        s2 += s1;
     }
     return s1;
 }
@@ -537,14 +549,14 @@ inline bool saturates(__m256i digits) {
 
 // Folds a window's numbers of up to 16 digits, some after a '-', two at a
 // time as fold_slots does, with s1 reduced on entry and kept so
-// (reduced_steps): for windows with small negative numbers. The digits of
+// (step_remainder): for windows with small negative numbers. The digits of
 // a number after a '-' are negated in its slot (slot_before), which gives
 // its value modulo 2^32. Reads 15 bytes before the window.
 inline void fold_slots_reduced(adler_sums& into, const unsigned char* p, std::uint64_t starts,
                                std::uint64_t ends, std::uint64_t negative) {
     adler_sums sums = into;
     count_values(sums, static_cast<std::uint32_t>(__builtin_popcountll(ends)));
-    auto s1 = static_cast<std::int64_t>(sums.s1);
+    std::uint64_t s1 = sums.s1;
     // (slot_values leaves the values in the low halves of 64-bit lanes 0 and 2)
     const __m256i low_halves = _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0);
     while (ends != 0) {
@@ -565,7 +577,7 @@ inline void fold_slots_reduced(adler_sums& into, const unsigned char* p, std::ui
             _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(slot_values(a, b), low_halves));
         s1 = step_two_reduced(s1, sums.s2, values, has_b);
     }
-    sums.s1 = static_cast<std::uint64_t>(s1);
+    sums.s1 = s1;
     into = sums;
 }
 
@@ -639,19 +651,19 @@ inline void fold_slots_wide(adler_sums& into, const unsigned char* p, std::uint6
 
 // Folds the numbers of up to 20 digits that end in a block at p, two at a
 // time, their values formed as fold_slots_wide forms them, with s1 reduced
-// on entry and kept so (reduced_steps): the first begins at first (before
+// on entry and kept so (step_remainder): the first begins at first (before
 // p, for one that runs on from the block before), the others at the bits
 // of starts, and each ends before a bit of afters; first_minus and
 // negative tell those after a '-'. twenty: some may have 20 digits. The
-// steps, negative for a value that may wrap s1, are or'ed into wraps. Each
-// adds less than kModulus to s2 (the caller's to keep in bounds). Reads
-// the 32 bytes before p.
+// values that may wrap s1 are or'ed into wraps (may_wrap). Each adds less
+// than kModulus to s2 (the caller's to keep in bounds). Reads the 32 bytes
+// before p.
 [[gnu::always_inline]] inline void
 fold_block_reduced(adler_sums& sums, const unsigned char* p, std::ptrdiff_t first,
                    std::uint64_t starts, std::uint64_t afters, std::uint64_t first_minus,
                    std::uint64_t negative, bool twenty, __m128i& wraps) {
     if (afters == 0) return;
-    auto s1 = static_cast<std::int64_t>(sums.s1);
+    std::uint64_t s1 = sums.s1;
     for (;;) {
         const auto after_a = static_cast<std::ptrdiff_t>(_tzcnt_u64(afters));
         afters = _blsr_u64(afters);
@@ -669,20 +681,14 @@ fold_block_reduced(adler_sums& sums, const unsigned char* p, std::ptrdiff_t firs
             b = fours(digits_b, negative >> first_b & 1);
         }
         const __m128i values = wide_pair_values(twenty, digits_a, a, digits_b, b);
-        const __m128i d = reduced_steps(values);
-        wraps = _mm_or_si128(wraps, d);
-        s1 = step_reduced_by(s1, _mm_cvtsi128_si64(d));
-        sums.s2 += static_cast<std::uint64_t>(s1);
-        if (has_b) {
-            s1 = step_reduced_by(s1, _mm_extract_epi64(d, 1));
-            sums.s2 += static_cast<std::uint64_t>(s1);
-        }
+        wraps = _mm_or_si128(wraps, may_wrap(values));
+        s1 = step_two_reduced(s1, sums.s2, values, has_b);
         if (afters == 0) break;
         first = static_cast<std::ptrdiff_t>(_tzcnt_u64(starts));
         starts = _blsr_u64(starts);
         first_minus = negative >> first & 1;
     }
-    sums.s1 = static_cast<std::uint64_t>(s1);
+    sums.s1 = s1;
 }
 
 // Digit values of the 32 bytes at p, zero where a byte is not a digit, and
@@ -1253,8 +1259,8 @@ struct avx2 {
         std::uint64_t sign_before = 0;   // 1 when the block before ends with a sign
         std::uint64_t minus_before = 0;  // 1 when that is a '-'
         std::uint64_t pending_sign = 0;  // with carry, 1 when it follows a sign
-        // Values since the last period's end that may wrap s1 (their steps
-        // negative), of the ones folded; set at first, as the loop is
+        // Values since the last period's end that may wrap s1 (their sign
+        // bits, may_wrap), of the ones folded; set at first, as the loop is
         // entered for them.
         __m128i wraps = _mm_set1_epi32(-1);
         const unsigned char* period_end = p + kSmallPeriod;
@@ -1290,7 +1296,7 @@ struct avx2 {
             // Back to the windows' loops after a period of blocks without a
             // small negative number, as steady_run leaves its reduced loops.
             if (p >= period_end) {
-                if (_mm_movemask_pd(_mm_castsi128_pd(wraps)) == 0) break;
+                if (_mm_movemask_ps(_mm_castsi128_ps(wraps)) == 0) break;
                 wraps = _mm_setzero_si128();
                 period_end = p + kSmallPeriod;
             }
