@@ -1157,7 +1157,7 @@ struct avx2 {
         std::uint64_t pending_minus = 0; // with carry, 1 when it follows a '-'
         std::uint64_t sign_before = 0;   // 1 when the block before ends with a sign
         std::uint64_t minus_before = 0;  // 1 when that is a '-'
-        std::ptrdiff_t back = 0;         // where to stop at p, from p
+        std::uint64_t pending_sign = 0;  // with carry, 1 when it follows a sign
         for (; end - p >= kWindow; p += kWindow) {
             const window_masks m =
                 classify < signs ? signs_sought::always : signs_sought::never > (p, k);
@@ -1210,20 +1210,19 @@ struct avx2 {
             // (with carry, the last start; the run from it has at most 16 digits)
             const auto last_start = static_cast<unsigned>(63 - _lzcnt_u64(all_starts)) & 63;
             pending = static_cast<std::ptrdiff_t>(last_start) - kWindow;
-            back = -static_cast<std::ptrdiff_t>(m.signs >> 63);
             if constexpr (signs) {
-                const std::uint64_t sign_at = m.signs << 1 | sign_before;
+                pending_sign = (m.signs << 1 | sign_before) >> last_start & 1;
                 pending_minus = minus_at >> last_start & 1;
                 sign_before = m.signs >> 63;
                 minus_before = m.minus >> 63;
-                if (carry) back = pending - static_cast<std::ptrdiff_t>(sign_at >> last_start & 1);
-            } else if (carry) {
-                back = pending;
             }
         }
         flush_lanes(lanes, sums);
         into = sums;
-        return p + back;
+        // At the first byte of the number under way, its sign if it has
+        // one, or at a sign that ends the block before.
+        return p + (carry ? pending - static_cast<std::ptrdiff_t>(pending_sign)
+                          : -static_cast<std::ptrdiff_t>(sign_before));
     }
 
     // Folds, from p as stream_run does, numbers of up to 20 digits parted
