@@ -39,7 +39,7 @@
 // Runs of windows among which small numbers after a '-' keep coming (od
 // -td2 text, or such numbers among others), whose values wrap s1 or not as
 // s1 happens to be, are folded with s1 kept reduced, which needs no branch
-// on the value (small_negatives, reduced_steps); among numbers of up to 20
+// on the value (small_negatives, step_remainder); among numbers of up to 20
 // digits, 64 bytes at a time as in stream_run (wide_stream_run).
 //
 // Windows that take the same way as the one before are folded in a loop of
@@ -175,15 +175,16 @@ inline __m256i slot_values(__m128i first, __m128i second) {
 // as in od -td2 text) wrap s1 or not as s1 happens to be: add_counted
 // takes such a value on a branch that text mixing them with other values
 // mispredicts. Loops of windows with them keep s1 reduced instead, so that
-// no step branches on the value (reduced_steps, step_reduced_by), which
-// costs more for every other value. A loop of signed windows of numbers of
-// up to 16 digits turns to them after a window with two such values, and
-// back after some windows in a row without a number of at most 5 digits
-// after a '-': in text that mixes them with others, a few windows without
-// one are common, and a loop left and taken again costs more than some
-// windows of reduced steps. Numbers of up to 20 digits turn to such a loop
-// at one (wide_stream_run). (small_negatives: starts marked in negative, r6
-// the bytes that begin 6 digits in a row.)
+// no step branches on the value (step_remainder, or step_reduced for
+// numbers of up to 5 digits), which costs more for every other value. A
+// loop of signed windows of numbers of up to 16 digits turns to them after
+// a window with two such values, and back after some windows in a row
+// without a number of at most 5 digits after a '-': in text that mixes
+// them with others, a few windows without one are common, and a loop left
+// and taken again costs more than some windows of reduced steps. Numbers
+// of up to 20 digits turn to such a loop at one (wide_stream_run).
+// (small_negatives: starts marked in negative, r6 the bytes that begin 6
+// digits in a row.)
 inline bool small_negatives(std::uint64_t negative, std::uint64_t r6) {
     const std::uint64_t small = negative & ~r6;
     return (small & (small - 1)) != 0;
