@@ -671,20 +671,24 @@ fold_block_reduced(adler_sums& sums, const unsigned char* p, std::ptrdiff_t firs
         const std::ptrdiff_t n_a = after_a - first;
         const __m256i digits_a = wide_slot(p + after_a - 1, n_a);
         const __m256i a = fours(digits_a, first_minus);
-        __m256i digits_b = _mm256_setzero_si256(), b = digits_b;
+        // b with no branch on whether there is one: a block's numbers are
+        // as often odd as even. Past the last, neither bit is found, both
+        // places are 64, and the slot is empty; its value, 0, leaves s1 as
+        // it is, and what its step added to s2 is taken off again.
         const bool has_b = afters != 0;
-        if (has_b) {
-            const auto first_b = static_cast<std::ptrdiff_t>(_tzcnt_u64(starts));
-            starts = _blsr_u64(starts);
-            const auto after_b = static_cast<std::ptrdiff_t>(_tzcnt_u64(afters));
-            afters = _blsr_u64(afters);
-            digits_b = wide_slot(p + after_b - 1, after_b - first_b);
-            b = fours(digits_b, negative >> first_b & 1);
-        }
+        const auto first_b = static_cast<std::ptrdiff_t>(_tzcnt_u64(starts));
+        starts = _blsr_u64(starts);
+        const auto after_b = static_cast<std::ptrdiff_t>(_tzcnt_u64(afters));
+        afters = _blsr_u64(afters);
+        const __m256i digits_b = wide_slot(p + after_b - 1, after_b - first_b);
+        const __m256i b = fours(digits_b, negative >> (first_b & 63) & 1);
         const __m128i values = wide_pair_values(twenty, digits_a, a, digits_b, b);
         wraps = _mm_or_si128(wraps, may_wrap(values));
-        s1 = step_two_reduced(s1, sums.s2, values, has_b);
-        if (afters == 0) break;
+        s1 = step_two_reduced(s1, sums.s2, values, true);
+        if (afters == 0) {
+            sums.s2 -= has_b ? 0 : s1;
+            break;
+        }
         first = static_cast<std::ptrdiff_t>(_tzcnt_u64(starts));
         starts = _blsr_u64(starts);
         first_minus = negative >> first & 1;
