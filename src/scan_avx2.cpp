@@ -836,6 +836,66 @@ inline class_constants loop_class_constants() {
     return k;
 }
 
+// What the 64-byte loops (stream_run, wide_stream_run) carry from one
+// block to the next: the number that runs on past a block's end, and the
+// sign that may end one.
+struct under_way {
+    bool carry = false;              // whether a number runs on from the block before
+    std::ptrdiff_t pending = 0;      // with carry, its first digit, from the block (-20 to -1)
+    std::uint64_t pending_minus = 0; // with carry, 1 when it follows a '-'
+    std::uint64_t sign_before = 0;   // 1 when the block before ends with a sign
+    std::uint64_t minus_before = 0;  // 1 when that is a '-'
+    std::uint64_t pending_sign = 0;  // with carry, 1 when it follows a sign
+};
+
+// The first of the numbers that end in a block (the one under way, or the
+// block's first), where it begins and whether it follows a '-', and the
+// starts of the others: those of all_starts before the last of afters.
+struct block_numbers {
+    std::ptrdiff_t first;
+    std::uint64_t first_minus;
+    std::uint64_t starts;
+};
+
+[[gnu::always_inline]] inline block_numbers numbers_ending(const under_way& u,
+                                                           std::uint64_t all_starts,
+                                                           std::uint64_t afters,
+                                                           std::uint64_t negative) {
+    const std::uint64_t starts =
+        _bzhi_u64(all_starts, 64 - static_cast<unsigned>(_lzcnt_u64(afters)));
+    const auto first = static_cast<std::ptrdiff_t>(_tzcnt_u64(starts));
+    const std::uint64_t first_minus = negative >> (first & 63) & 1;
+    return {u.carry ? u.pending : first, u.carry ? u.pending_minus : first_minus,
+            u.carry ? starts : _blsr_u64(starts)};
+}
+
+// Takes u past the block of m (all_starts: where its numbers begin;
+// minus_at: bit i, byte i - 1 is a '-'): the number under way at its end,
+// which begins in the block (the loops take none of more than 20 digits),
+// and with signs, the signs about it.
+template <bool signs = true>
+[[gnu::always_inline]] inline void carry_past(under_way& u, const window_masks& m,
+                                              std::uint64_t all_starts, std::uint64_t minus_at) {
+    u.carry = (m.digits >> 63) != 0;
+    const auto last_start = static_cast<unsigned>(63 - _lzcnt_u64(all_starts)) & 63;
+    u.pending = static_cast<std::ptrdiff_t>(last_start) - kWindow;
+    if constexpr (signs) {
+        u.pending_sign = (m.signs << 1 | u.sign_before) >> last_start & 1;
+        u.pending_minus = minus_at >> last_start & 1;
+        u.sign_before = m.signs >> 63;
+        u.minus_before = m.minus >> 63;
+    }
+}
+
+// Where a 64-byte loop stopped, at p: at the first byte of the number
+// under way, its sign if it has one, or at a sign that ends the block
+// before.
+[[gnu::always_inline]] inline const unsigned char* where_stopped(const under_way& u,
+                                                                 const unsigned char* p) {
+    return p + (u.carry ? u.pending - static_cast<std::ptrdiff_t>(u.pending_sign)
+                        : -static_cast<std::ptrdiff_t>(u.sign_before));
+}
+
 struct avx2 {
     static std::uint64_t to_mask(__m256i lo, __m256i hi) {
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(lo)) |
@@ -1157,53 +1217,40 @@ struct avx2 {
         const class_constants k = loop_class_constants();
         adler_sums sums = into;
         lane_sums lanes;
-        bool carry = false;              // whether a number runs on from the block before
-        std::ptrdiff_t pending = 0;      // with carry, its first digit, from p (-16 to -1)
-        std::uint64_t pending_minus = 0; // with carry, 1 when it follows a '-'
-        std::uint64_t sign_before = 0;   // 1 when the block before ends with a sign
-        std::uint64_t minus_before = 0;  // 1 when that is a '-'
-        std::uint64_t pending_sign = 0;  // with carry, 1 when it follows a sign
+        under_way u;
         for (; end - p >= kWindow; p += kWindow) {
             const window_masks m =
                 classify < signs ? signs_sought::always : signs_sought::never > (p, k);
             if ((m.digits | m.spaces | m.signs) != ~std::uint64_t{0}) break;
             const std::uint64_t d = m.digits;
-            const std::uint64_t after_digit = d << 1 | static_cast<std::uint64_t>(carry);
+            const std::uint64_t after_digit = d << 1 | static_cast<std::uint64_t>(u.carry);
             // The bytes right after a number (a sign too begins the next).
             std::uint64_t afters = (m.spaces | m.signs) & after_digit;
             if constexpr (signs) {
                 // A sign with no digit after it: in this block, or at its start.
                 if ((m.signs & ~(d >> 1) & ~(std::uint64_t{1} << 63)) != 0 ||
-                    (sign_before & ~d & 1) != 0)
+                    (u.sign_before & ~d & 1) != 0)
                     break;
             }
             const std::uint64_t r2 = d & d >> 1, r4 = r2 & r2 >> 2, r8 = r4 & r4 >> 4;
             if ((r8 & r8 >> 8 & d >> 16) != 0) break; // a run of 17 digits
-            if (carry) {
+            if (u.carry) {
                 // The number under way has at most 16 digits, and ends here.
-                if (afters == 0 || static_cast<std::ptrdiff_t>(_tzcnt_u64(afters)) - pending > 16)
+                if (afters == 0 || static_cast<std::ptrdiff_t>(_tzcnt_u64(afters)) - u.pending > 16)
                     break;
             } else if ((r4 & d >> 4) == 0) {
                 break; // numbers of up to 4 digits: fold_linear's
             }
             const std::uint64_t all_starts = d & ~after_digit;
             // bit i: byte i - 1 is a '-' (and a sign)
-            const std::uint64_t minus_at = m.minus << 1 | minus_before;
+            const std::uint64_t minus_at = m.minus << 1 | u.minus_before;
             const std::uint64_t negative = all_starts & minus_at;
             if constexpr (signs) {
                 if (small_negatives(negative, r4 & r2 >> 4)) break;
             }
-            // The starts of the numbers that end in this block: those
-            // before its last number's end.
-            std::uint64_t starts =
-                _bzhi_u64(all_starts, 64 - static_cast<unsigned>(_lzcnt_u64(afters)));
             if (lanes.count > kLaneBlock - kWindow) [[unlikely]]
                 flush_lanes(lanes, sums);
-            std::ptrdiff_t first = static_cast<std::ptrdiff_t>(_tzcnt_u64(starts));
-            std::uint64_t first_minus = negative >> (first & 63) & 1;
-            first = carry ? pending : first;
-            first_minus = carry ? pending_minus : first_minus;
-            starts = carry ? starts : _blsr_u64(starts);
+            auto [first, first_minus, starts] = numbers_ending(u, all_starts, afters, negative);
             for (;;) {
                 fold_group<signs>(lanes, sums, p, first, starts, afters, first_minus, negative);
                 if (afters == 0) break;
@@ -1211,23 +1258,11 @@ struct avx2 {
                 starts = _blsr_u64(starts);
                 first_minus = negative >> (first & 63) & 1;
             }
-            carry = (d >> 63) != 0;
-            // (with carry, the last start; the run from it has at most 16 digits)
-            const auto last_start = static_cast<unsigned>(63 - _lzcnt_u64(all_starts)) & 63;
-            pending = static_cast<std::ptrdiff_t>(last_start) - kWindow;
-            if constexpr (signs) {
-                pending_sign = (m.signs << 1 | sign_before) >> last_start & 1;
-                pending_minus = minus_at >> last_start & 1;
-                sign_before = m.signs >> 63;
-                minus_before = m.minus >> 63;
-            }
+            carry_past<signs>(u, m, all_starts, minus_at);
         }
         flush_lanes(lanes, sums);
         into = sums;
-        // At the first byte of the number under way, its sign if it has
-        // one, or at a sign that ends the block before.
-        return p + (carry ? pending - static_cast<std::ptrdiff_t>(pending_sign)
-                          : -static_cast<std::ptrdiff_t>(sign_before));
+        return where_stopped(u, p);
     }
 
     // Folds, from p as stream_run does, numbers of up to 20 digits parted
@@ -1257,12 +1292,7 @@ struct avx2 {
         // span) keep it below 2^16 * 2^47, and it is reduced only at the end.
         adler_sums sums = into;
         reduce(sums);
-        bool carry = false;              // whether a number runs on from the block before
-        std::ptrdiff_t pending = 0;      // with carry, its first digit, from p (-20 to -1)
-        std::uint64_t pending_minus = 0; // with carry, 1 when it follows a '-'
-        std::uint64_t sign_before = 0;   // 1 when the block before ends with a sign
-        std::uint64_t minus_before = 0;  // 1 when that is a '-'
-        std::uint64_t pending_sign = 0;  // with carry, 1 when it follows a sign
+        under_way u;
         // Values since the last period's end that may wrap s1 (their sign
         // bits, may_wrap), of the ones folded; set at first, as the loop is
         // entered for them.
@@ -1272,12 +1302,12 @@ struct avx2 {
             const window_masks m = classify<signs_sought::always>(p, k);
             if ((m.digits | m.spaces | m.signs) != ~std::uint64_t{0}) break;
             const std::uint64_t d = m.digits;
-            const std::uint64_t after_digit = d << 1 | static_cast<std::uint64_t>(carry);
+            const std::uint64_t after_digit = d << 1 | static_cast<std::uint64_t>(u.carry);
             // The bytes right after a number (a sign too begins the next).
             std::uint64_t afters = (m.spaces | m.signs) & after_digit;
             // A sign with no digit after it: in this block, or at its start.
             if ((m.signs & ~(d >> 1) & ~(std::uint64_t{1} << 63)) != 0 ||
-                (sign_before & ~d & 1) != 0)
+                (u.sign_before & ~d & 1) != 0)
                 break;
             const std::uint64_t r2 = d & d >> 1, r4 = r2 & r2 >> 2, r8 = r4 & r4 >> 4;
             const std::uint64_t r16 = r8 & r8 >> 8;
@@ -1285,9 +1315,10 @@ struct avx2 {
             // Whether a number may have 20 digits: a run of them here, or
             // the number under way.
             bool twenty = (r16 & r4 >> 16) != 0;
-            if (carry) {
+            if (u.carry) {
                 // The number under way has at most 20 digits, and ends here.
-                const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(_tzcnt_u64(afters)) - pending;
+                const std::ptrdiff_t n =
+                    static_cast<std::ptrdiff_t>(_tzcnt_u64(afters)) - u.pending;
                 if (afters == 0 || n > 20) break;
                 twenty |= n == 20;
             } else if ((r4 & d >> 4) == 0) {
@@ -1295,7 +1326,7 @@ struct avx2 {
             }
             const std::uint64_t all_starts = d & ~after_digit;
             // bit i: byte i - 1 is a '-' (and a sign)
-            const std::uint64_t minus_at = m.minus << 1 | minus_before;
+            const std::uint64_t minus_at = m.minus << 1 | u.minus_before;
             const std::uint64_t negative = all_starts & minus_at;
             // Back to the windows' loops after a period of blocks without a
             // small negative number, as steady_run leaves its reduced loops.
@@ -1304,32 +1335,14 @@ struct avx2 {
                 wraps = _mm_setzero_si128();
                 period_end = p + kSmallPeriod;
             }
-            // The starts of the numbers that end in this block: those
-            // before its last number's end.
-            std::uint64_t starts =
-                _bzhi_u64(all_starts, 64 - static_cast<unsigned>(_lzcnt_u64(afters)));
-            std::ptrdiff_t first = static_cast<std::ptrdiff_t>(_tzcnt_u64(starts));
-            std::uint64_t first_minus = negative >> (first & 63) & 1;
-            first = carry ? pending : first;
-            first_minus = carry ? pending_minus : first_minus;
-            starts = carry ? starts : _blsr_u64(starts);
-            fold_block_reduced(sums, p, first, starts, afters, first_minus, negative, twenty,
+            const block_numbers b = numbers_ending(u, all_starts, afters, negative);
+            fold_block_reduced(sums, p, b.first, b.starts, afters, b.first_minus, negative, twenty,
                                wraps);
-            carry = (d >> 63) != 0;
-            // (with carry, the last start; the run from it has at most 20 digits)
-            const auto last_start = static_cast<unsigned>(63 - _lzcnt_u64(all_starts)) & 63;
-            pending = static_cast<std::ptrdiff_t>(last_start) - kWindow;
-            pending_sign = (m.signs << 1 | sign_before) >> last_start & 1;
-            pending_minus = minus_at >> last_start & 1;
-            sign_before = m.signs >> 63;
-            minus_before = m.minus >> 63;
+            carry_past(u, m, all_starts, minus_at);
         }
         reduce(sums);
         into = sums;
-        // At the first byte of the number under way, its sign if it has
-        // one, or at a sign that ends the block before.
-        return p + (carry ? pending - static_cast<std::ptrdiff_t>(pending_sign)
-                          : -static_cast<std::ptrdiff_t>(sign_before));
+        return where_stopped(u, p);
     }
 
     static const unsigned char* fold_steady(adler_sums& sums, const unsigned char* p,
