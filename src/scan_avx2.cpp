@@ -596,10 +596,18 @@ inline void fold_slots_reduced(adler_sums& into, const unsigned char* p, std::ui
     // above the last 16) in the low half, the last two in the high half.
     const __m256i groups =
         _mm256_madd_epi16(_mm256_packs_epi32(a, b), _mm256_set1_epi32(0x00012710));
-    const __m256i w = _mm256_mullo_epi32(
-        groups, _mm256_setr_epi32(0, kTen16Lane, 0, kTen16Lane, kTen8Lane, 1, kTen8Lane, 1));
-    const __m256i h = _mm256_hadd_epi32(w, w); // low half: a, b above 16 digits
-    __m128i values = _mm_add_epi32(_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1));
+    // Weighted 10^16, 10^8 and 1 in 64-bit products (one uop a multiply,
+    // where a 32-bit one takes two): the even lanes (the empty first group,
+    // the third) times 0 and 10^8, the odd ones (the second, the fourth)
+    // times 10^16 and 1, summed; of each sum only the low 32 bits count,
+    // moved to lanes 0 and 1 (and again 2 and 3).
+    const __m256i w = _mm256_add_epi64(
+        _mm256_mul_epu32(groups, _mm256_setr_epi32(0, 0, 0, 0, kTen8Lane, 0, kTen8Lane, 0)),
+        _mm256_mul_epu32(_mm256_srli_epi64(groups, 32),
+                         _mm256_setr_epi32(kTen16Lane, 0, kTen16Lane, 0, 1, 0, 1, 0)));
+    __m128i values =
+        _mm_shuffle_epi32(_mm_add_epi64(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1)),
+                          _MM_SHUFFLE(2, 0, 2, 0));
     const __m256i at_limit = _mm256_setr_epi32(INT32_MAX, static_cast<int>(kHighAtLimit) - 1,
                                                INT32_MAX, static_cast<int>(kHighAtLimit) - 1,
                                                INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX);
