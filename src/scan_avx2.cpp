@@ -596,11 +596,12 @@ inline void fold_slots_reduced(adler_sums& into, const unsigned char* p, std::ui
     // above the last 16) in the low half, the last two in the high half.
     const __m256i groups =
         _mm256_madd_epi16(_mm256_packs_epi32(a, b), _mm256_set1_epi32(0x00012710));
-    // Weighted 10^16, 10^8 and 1 in 64-bit products (one uop a multiply,
-    // where a 32-bit one takes two): the even lanes (the empty first group,
-    // the third) times 0 and 10^8, the odd ones (the second, the fourth)
-    // times 10^16 and 1, summed; of each sum only the low 32 bits count,
-    // moved to lanes 0 and 1 (and again 2 and 3).
+    // Weighted 10^16, 10^8 and 1 in 64-bit products (a single uop, where on
+    // Intel's CPUs a 32-bit multiply takes two and a horizontal add three):
+    // the even lanes (the empty first group, the third) times 0 and 10^8,
+    // the odd ones (the second, the fourth) times 10^16 and 1, summed; of
+    // each sum only the low 32 bits count, moved to lanes 0 and 1 (and
+    // again 2 and 3).
     const __m256i w = _mm256_add_epi64(
         _mm256_mul_epu32(groups, _mm256_setr_epi32(0, 0, 0, 0, kTen8Lane, 0, kTen8Lane, 0)),
         _mm256_mul_epu32(_mm256_srli_epi64(groups, 32),
