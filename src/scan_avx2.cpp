@@ -269,30 +269,6 @@ inline __m256i quad_values(__m128i a, __m128i b, __m128i c, __m128i d) {
                             _mm256_srli_epi64(eights, 32));
 }
 
-// floor(v / kModulus) for any 32-bit v is v * kDivideBy >> kDivideShift:
-// kDivideBy = (2^47 + e) / kModulus with 0 <= e <= 2^15, so v * kDivideBy
-// / 2^47 exceeds v / kModulus by v * e / (2^47 * kModulus), below 2^32 *
-// 2^15 / (2^47 * kModulus) = 1 / kModulus: never as far as the next
-// whole number.
-inline constexpr int kDivideShift = 47;
-inline constexpr std::uint64_t kDivideBy =
-    ((std::uint64_t{1} << kDivideShift) + kModulus - 1) / kModulus;
-static_assert(kDivideBy * kModulus - (std::uint64_t{1} << kDivideShift) <= std::uint64_t{1} << 15);
-
-// What each 32-bit value in the 64-bit lanes of x adds to s1 kept reduced
-// (step_reduced_by): the value modulo kModulus, or from the wrap threshold
-// up the value less 2^32 (negative). No branch on the value: which values
-// wrap is as random as they are.
-inline __m256i reduced_steps(__m256i x) {
-    const __m256i quotient = _mm256_srli_epi64(
-        _mm256_mul_epu32(x, _mm256_set1_epi64x(static_cast<long long>(kDivideBy))), kDivideShift);
-    const __m256i below =
-        _mm256_sub_epi64(x, _mm256_mul_epu32(quotient, _mm256_set1_epi64x(kModulus)));
-    const __m256i wraps = _mm256_cmpgt_epi64(x, _mm256_set1_epi64x(kWrapThreshold - 1));
-    return _mm256_blendv_epi8(below, _mm256_sub_epi64(x, _mm256_set1_epi64x(std::int64_t{1} << 32)),
-                              wraps);
-}
-
 // One step exactly as defined, of s1 kept reduced by any value: s1 + v
 // formed in 32 bits (it may wrap), then its remainder by kModulus, from two
 // multiplies and no branch (which values wrap is as random as they are).
@@ -392,22 +368,16 @@ struct group_wraps {
 [[gnu::noinline]] inline group_wraps lane_wraps(std::uint64_t s1_before, __m256i values,
                                                 std::uint32_t wraps_before, std::uint32_t count,
                                                 const std::uint64_t (&quad_pair)[8]) {
-    // What each adds to s1 kept reduced, in the order of their numbers.
-    alignas(32) std::int64_t lanes[8];
-    for (int h = 0; h < 2; ++h)
-        _mm256_store_si256(
-            reinterpret_cast<__m256i*>(lanes + 4 * h),
-            reduced_steps(_mm256_load_si256(reinterpret_cast<const __m256i*>(quad_pair + 4 * h))));
-    const std::int64_t d[6] = {lanes[0], lanes[2], lanes[1], lanes[3], lanes[4], lanes[6]};
-    auto s1 = static_cast<std::int64_t>(
-        (s1_before % kModulus + lane_sum_64(values) + kLessWrap * wraps_before) % kModulus);
+    // In the order of their numbers.
+    const std::uint64_t v[6] = {quad_pair[0], quad_pair[2], quad_pair[1],
+                                quad_pair[3], quad_pair[4], quad_pair[6]};
+    std::uint64_t s1 =
+        (s1_before % kModulus + lane_sum_64(values) + kLessWrap * wraps_before) % kModulus;
     group_wraps g{0, 0};
     for (int j = 0; j < 6; ++j) {
-        // A value from the threshold up (d, negative, is the value less
-        // 2^32) wraps s1 where s1 + d is not negative.
-        const auto wraps =
-            static_cast<std::uint32_t>(d[j] < 0) & static_cast<std::uint32_t>(s1 + d[j] >= 0);
-        s1 = step_reduced_by(s1, d[j]);
+        // (s1 below kModulus, v below 2^32: 1 where s1 + v reaches 2^32)
+        const auto wraps = static_cast<std::uint32_t>((s1 + v[j]) >> 32);
+        s1 = step_remainder(s1, static_cast<std::uint32_t>(v[j]));
         g.wraps += wraps;
         g.wrapped_at += (0 - std::uint64_t{wraps}) & (count + static_cast<std::uint32_t>(j));
     }
