@@ -1,6 +1,7 @@
 // The built program on descriptors that misbehave: short, interrupted and
-// failing reads and writes, non-blocking pipes, a small stack, and where it
-// leaves a seekable input for the next reader.
+// failing reads, writes, polls and closes, refused seeks and pipe sizes,
+// non-blocking pipes, a small stack, and where it leaves a seekable input
+// for the next reader.
 #include <gtest/gtest.h>
 
 #include "generate.hpp"
@@ -23,6 +24,8 @@ std::string repeat(const std::string& piece, std::size_t times) {
 // for the faults that make a system call per byte.
 const std::string kLong = repeat("4294967295 12 -7 +99999999999 0\t255\r\n", 12'000);
 const std::string kShort = repeat("4294967295 12 -7 +99999999999 0\t255\r\n", 300);
+// Numbers, then text the program stops at and gives back to a seekable input.
+const std::string kShortThenText = kShort + "end of the numbers\n";
 
 std::string checksum_line(const std::string& input) {
     return std::to_string(reference_scan(input).checksum) + "\n";
@@ -32,7 +35,8 @@ struct fault_case {
     std::string name;
     std::vector<std::string> env;
     const std::string* input;
-    std::string message; // on standard error; empty when the run must succeed
+    std::string message;         // on standard error; empty when the run must succeed
+    bool line_out_first = false; // the failure comes after the line was written
 };
 
 // Faults the program must ride through, then faults it must report.
@@ -44,6 +48,18 @@ const fault_case kFaults[] = {
     {"writes_of_one_byte", {"FAULT_WRITE_MAX=1"}, &kShort, ""},
     {"writes_interrupted", {"FAULT_WRITE_EINTR=2"}, &kShort, ""},
     {"writes_would_block", {"FAULT_WRITE_EAGAIN=2"}, &kShort, ""},
+    // poll is reached when a read or write would block.
+    {"polls_interrupted_while_reading", {"FAULT_READ_EAGAIN=2", "FAULT_POLL_EINTR=2"}, &kLong, ""},
+    {"polls_interrupted_while_writing",
+     {"FAULT_WRITE_MAX=1", "FAULT_WRITE_EAGAIN=2", "FAULT_POLL_EINTR=2"},
+     &kShort,
+     ""},
+    // Linux closes the descriptor whatever close reports; EINTR says
+    // nothing about the data.
+    {"close_interrupted", {"FAULT_CLOSE_EINTR=1"}, &kShort, ""},
+    // Best efforts, whose failure costs only the next reader's position or speed.
+    {"seek_back_fails", {"FAULT_LSEEK_EINVAL=1"}, &kShortThenText, ""},
+    {"pipe_size_refused", {"FAULT_SETPIPE_EPERM=1"}, &kLong, ""},
     {"read_fails_after_1000_bytes",
      {"FAULT_READ_EIO_AFTER=1000"},
      &kLong,
@@ -57,10 +73,20 @@ const fault_case kFaults[] = {
      &kShort,
      "adlersum: write error: No space left on device\n"},
     {"write_fails", {"FAULT_WRITE_EIO=1"}, &kShort, "adlersum: write error: Input/output error\n"},
+    {"close_fails",
+     {"FAULT_CLOSE_EIO=1"},
+     &kShort,
+     "adlersum: write error: Input/output error\n",
+     true},
     {"poll_fails_while_writing",
      {"FAULT_WRITE_EAGAIN=1", "FAULT_POLL_ENOMEM=1"},
      &kShort,
      "adlersum: write error: Cannot allocate memory\n"},
+    {"message_through_short_and_interrupted_writes",
+     {"FAULT_READ_EIO_AFTER=1000", "FAULT_WRITE_FD=2", "FAULT_WRITE_MAX=1", "FAULT_WRITE_EINTR=2",
+      "FAULT_WRITE_EAGAIN=3"},
+     &kLong,
+     "adlersum: read error: Input/output error\n"},
 };
 
 void PrintTo(const fault_case& c, std::ostream* os) {
@@ -86,7 +112,10 @@ TEST_P(Fault, IsRiddenThroughOrReported) {
             EXPECT_EQ(r.out, checksum_line(*c.input));
             EXPECT_EQ(r.status, 0);
         } else {
-            EXPECT_EQ(r.out, "") << "no checksum after a failure";
+            if (c.line_out_first)
+                EXPECT_EQ(r.out, checksum_line(*c.input)) << "the line, then the failure";
+            else
+                EXPECT_EQ(r.out, "") << "no checksum after a failure";
             EXPECT_EQ(r.status, 1);
         }
     }
