@@ -17,11 +17,13 @@ bool would_block(int err) {
 
 // Waits until a non-blocking fd is ready; false with errno set when poll
 // fails. A hang-up or an error counts as ready: the next call reports it.
+// poll's EAGAIN (POSIX: its own allocation failed, and may succeed if tried
+// again) is retried like EINTR, not taken for the fd's.
 bool wait_until_ready(int fd, short events) {
     pollfd p{fd, events, 0};
     for (;;) {
         if (poll(&p, 1, -1) >= 0) return true;
-        if (errno != EINTR) return false;
+        if (errno != EINTR && errno != EAGAIN) return false;
     }
 }
 

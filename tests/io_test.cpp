@@ -50,8 +50,13 @@ const fault_case kFaults[] = {
     {"writes_would_block", {"FAULT_WRITE_EAGAIN=2"}, &kShort, ""},
     // poll is reached when a read or write would block.
     {"polls_interrupted_while_reading", {"FAULT_READ_EAGAIN=2", "FAULT_POLL_EINTR=2"}, &kLong, ""},
+    {"polls_would_block_while_reading", {"FAULT_READ_EAGAIN=2", "FAULT_POLL_EAGAIN=2"}, &kLong, ""},
     {"polls_interrupted_while_writing",
      {"FAULT_WRITE_MAX=1", "FAULT_WRITE_EAGAIN=2", "FAULT_POLL_EINTR=2"},
+     &kShort,
+     ""},
+    {"polls_would_block_while_writing",
+     {"FAULT_WRITE_MAX=1", "FAULT_WRITE_EAGAIN=2", "FAULT_POLL_EAGAIN=2"},
      &kShort,
      ""},
     // Linux closes the descriptor whatever close reports; EINTR says
