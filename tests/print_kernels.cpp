@@ -1,5 +1,6 @@
 // Prints the kernels this CPU runs, best first: the first is the one the
-// program chooses. CI runs it natively and under emulated CPUs.
+// program chooses. check_*_kernel_choice.sh run it natively and under
+// emulated CPUs.
 #include <cstdio>
 
 #include "scan.hpp"
