@@ -26,8 +26,11 @@ command -v "$gcov" >/dev/null || { echo "coverage: gcov is missing (Debian: apt-
 
 # (CXX picks the compiler of a new build dir; ADLERSUM_COVERAGE stops on any but g++)
 CXX=g++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DADLERSUM_COVERAGE=ON -DADLERSUM_BENCH=OFF >/dev/null
+build=$(cd "$build" && pwd)
+# Counters from an earlier run would count again (and the build's listing
+# of the tests, which runs the test programs, is not a test).
+find "$build" -name '*.gcda' -delete
 cmake --build "$build" -j"$jobs" >/dev/null
-# Counters from an earlier run would count again.
 find "$build" -name '*.gcda' -delete
 # The suite's own seed for its random inputs, whatever the caller's: the
 # same lines run every time.
@@ -59,7 +62,7 @@ done
 emulated_dirs=()
 while IFS= read -r gcno; do
     emulated_dirs+=("$(dirname "$gcno")")
-done < <(find "$root/$build" -name '*.gcno' -path '*/emulated_avx512/*')
+done < <(find "$build" -name '*.gcno' -path '*/emulated_avx512/*')
 excludes=()
 for d in "${emulated_dirs[@]}"; do
     excludes+=(--exclude-directories "$(python3 -c 'import re, sys; print(re.escape(sys.argv[1]))' "$d")")
