@@ -60,9 +60,9 @@ done
 # The tests' emulated AVX-512 build compiles src/scan_avx512.cpp once more:
 # its counters are read on their own, to be counted where they ran.
 emulated_dirs=()
-while IFS= read -r gcno; do
-    emulated_dirs+=("$(dirname "$gcno")")
-done < <(find "$build" -name '*.gcno' -path '*/emulated_avx512/*')
+while IFS= read -r dir; do
+    emulated_dirs+=("$dir")
+done < <(find "$build" -name '*.gcno' -path '*/emulated_avx512/*' -printf '%h\n' | sort -u)
 excludes=()
 for d in "${emulated_dirs[@]}"; do
     excludes+=(--exclude-directories "$(python3 -c 'import re, sys; print(re.escape(sys.argv[1]))' "$d")")
