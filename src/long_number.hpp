@@ -18,8 +18,11 @@ namespace {
 // it are: leading zeros, a word at a time while whole words are left.
 inline const unsigned char* skip_leading_zeros(const unsigned char* first,
                                                const unsigned char* last) {
+    // (Never a whole word as the program calls this: its one caller,
+    // count_leading_zeros, comes here with fewer than 8 bytes before its
+    // `readable`, and every `last` it is given is at most that.)
     while (last - first >= 8 && load_word(first) == kZeroChars)
-        first += 8;
+        first += 8; // GCOVR_EXCL_LINE: unreachable, no caller has a word left (above)
     while (first != last && *first == '0')
         ++first;
     return first;

@@ -131,7 +131,11 @@ inline int trailing_zeros(std::uint64_t x) {
 #ifdef __BMI__
     return static_cast<int>(_tzcnt_u64(x));
 #else
+    // GCOVR_EXCL_START: not run by the program: its kernels that call this are
+    // built with BMI (fold_long_run<swar> is compiled, never called); only the
+    // tests' emulated AVX-512 build runs it, on a CPU without AVX-512.
     return x != 0 ? __builtin_ctzll(x) : 64;
+    // GCOVR_EXCL_STOP
 #endif
 }
 

@@ -610,6 +610,8 @@ TEST(ScanStreams, EveryPieceAtEveryOffsetAmongMixedNumbers) {
             "- 5\n",                         // a sign without its digit
             "+-5\n",                         // two signs
             "123x",                          // a byte that ends the reading
+            // white space past a block, then a number over a block's end
+            std::string(70, ' ') + "12345678901234567890\n",
         });
 }
 
@@ -714,6 +716,19 @@ TEST(ScanLongSpans, LargestValuesPastEveryLimit) {
             EXPECT_EQ(adlersum::checksum(one.sums), s2 << 16 | s1) << number << " in one span";
         }
     }
+}
+
+// The same in the loop of windows that also takes numbers padded past 16
+// digits with zeros, where a padded one near the start sends lines of
+// 4294901775: in one span, more of them than that loop may hold at once.
+TEST(ScanLongSpans, LargestValuesAfterAPaddedOne) {
+    const int count = 200'000;
+    const std::string text =
+        repeat("4294901775 ", 10) + "00000004294901775 " + repeat("4294901775 ", count);
+    const scan_outcome expected{model_checksum(repeat_values({4294901775u}, count + 11)),
+                                text.size()};
+    for (const auto& k : all_kernels())
+        EXPECT_EQ(scan_pieces(k.scan, text), expected) << k.name;
 }
 
 } // namespace
