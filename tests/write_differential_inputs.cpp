@@ -27,6 +27,9 @@ constexpr std::size_t kReadBlock = 256 * 1024;
 // 65520: 2^32 - 65520.
 constexpr std::uint64_t kWrapThreshold = 4294967296ull - 65520;
 constexpr std::uint64_t kMax32 = 4294967295ull;
+// Multiples of 2^32 below this one have at most 16 digits with what is
+// added to them below 2^32: 2^21 * 2^32 = 2^53 < 10^16.
+constexpr std::uint64_t kUpTo16Digits = 1ull << 21;
 
 const char kSpaces[] = {' ', '\t', '\n', '\v', '\f', '\r'};
 
@@ -104,9 +107,12 @@ std::string small_negative_among_bytes(std::mt19937_64& rng) {
                           : std::to_string(rng() % 256);
 }
 // Values at the two places where s1 + v wraps: around the threshold, and
-// at 2^32 - 1 (which a '-' before 1 makes as well), with small ones between.
+// at 2^32 - 1 (which a '-' before 1 makes as well), with small ones between;
+// of 10 digits, and of up to 16 and 20 that cut to 32 bits near there (a
+// window's numbers take a layout by the longest of them).
 std::string around_the_wraps(std::mt19937_64& rng) {
-    switch (rng() % 6) {
+    const std::uint64_t near_wrap = kWrapThreshold + rng() % 65520;
+    switch (rng() % 9) {
     case 0:
         return std::to_string(kWrapThreshold - 70 + rng() % 141);
     case 1:
@@ -115,6 +121,12 @@ std::string around_the_wraps(std::mt19937_64& rng) {
         return std::to_string(kMax32 + 1 + rng() % 70); // cut to 32 bits: small
     case 3:
         return with_sign("-", std::to_string(1 + rng() % 3));
+    case 4:
+        return std::to_string((rng() % kUpTo16Digits << 32) + near_wrap);
+    case 5:
+        return std::to_string((rng() % (kMax32 + 1) << 32) + near_wrap);
+    case 6:
+        return digits(rng, 11 + rng() % 6);
     default:
         return std::to_string(rng() % 65521);
     }
