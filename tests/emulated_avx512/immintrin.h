@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 // A register: 64 bytes, lanes of every width stored little-endian, as on x86.
@@ -62,6 +64,20 @@ inline bool bit(std::uint64_t k, int i) {
     return (k >> i & 1) != 0;
 }
 
+// The register's width in bytes: the aligned loads and stores take an
+// address that is a multiple of it, and fault on the CPU on any other (a
+// general-protection fault, whatever the bytes there); here they stop the
+// program the same way, so that the tests find such an access on any CPU.
+constexpr std::uintptr_t kRegisterBytes = 64;
+
+inline void require_aligned(const void* p, const char* what) {
+    if (reinterpret_cast<std::uintptr_t>(p) % kRegisterBytes != 0) {
+        std::fprintf(stderr, "%s at %p: not %zu-byte aligned, which faults on the CPU\n", what, p,
+                     static_cast<std::size_t>(kRegisterBytes));
+        std::abort();
+    }
+}
+
 inline std::int64_t saturate(std::int64_t x, std::int64_t low, std::int64_t high) {
     return x < low ? low : x > high ? high : x;
 }
@@ -75,9 +91,11 @@ inline __m512i _mm512_loadu_si512(const void* p) {
     return r;
 }
 inline __m512i _mm512_load_si512(const void* p) {
+    emulated_avx512::require_aligned(p, "_mm512_load_si512");
     return _mm512_loadu_si512(p);
 }
 inline void _mm512_store_si512(void* p, __m512i v) {
+    emulated_avx512::require_aligned(p, "_mm512_store_si512");
     std::memcpy(p, v.byte, 64);
 }
 inline __m512i _mm512_setzero_si512() {
