@@ -110,6 +110,24 @@ inline std::int64_t step_reduced_any(std::int64_t s1, std::uint32_t v) {
     return step_reduced_by(s1, (below & ~wraps) | (negated & wraps));
 }
 
+// One step exactly as defined, of s1 kept reduced by any value: s1 + v
+// formed in 32 bits (it may wrap), then its remainder by kModulus, from two
+// multiplies and no branch (which values wrap is as random as they are).
+// kFraction * kModulus = 2^64 + e with 0 < e < 2^16. For t = q * kModulus
+// + r below 2^32, t * kFraction is q * 2^64 + q * e + r * kFraction, where
+// q * e + r * kFraction stays below 2^64 (q * e < 2^33, r * kFraction <=
+// 2^64 + e - kFraction), so that it is t * kFraction modulo 2^64. Times
+// kModulus that is r * 2^64 + e * t, with e * t < 2^48: its high half is r.
+// (The high half of a 64-bit product, as the vector kernels' mulx forms it.)
+inline constexpr std::uint64_t kFraction = ~std::uint64_t{0} / kModulus + 1;
+static_assert(kFraction * kModulus < std::uint64_t{1} << 16);
+
+inline std::uint64_t step_remainder(std::uint64_t s1, std::uint32_t v) {
+    __extension__ using u128 = unsigned __int128;
+    const std::uint64_t t = static_cast<std::uint32_t>(s1 + v);
+    return static_cast<std::uint64_t>(static_cast<u128>(t * kFraction) * kModulus >> 64);
+}
+
 inline void fold(adler_sums& a, std::uint32_t v) {
     add_counted(a, v);
     if (++a.pending >= kFoldBlock) [[unlikely]]

@@ -269,24 +269,6 @@ inline __m256i quad_values(__m128i a, __m128i b, __m128i c, __m128i d) {
                             _mm256_srli_epi64(eights, 32));
 }
 
-// One step exactly as defined, of s1 kept reduced by any value: s1 + v
-// formed in 32 bits (it may wrap), then its remainder by kModulus, from two
-// multiplies and no branch (which values wrap is as random as they are).
-// kFraction * kModulus = 2^64 + e with 0 < e < 2^16. For t = q * kModulus
-// + r below 2^32, t * kFraction is q * 2^64 + q * e + r * kFraction, where
-// q * e + r * kFraction stays below 2^64 (q * e < 2^33, r * kFraction <=
-// 2^64 + e - kFraction), so that it is t * kFraction modulo 2^64. Times
-// kModulus that is r * 2^64 + e * t, with e * t < 2^48: its high half is r.
-inline constexpr std::uint64_t kFraction = ~std::uint64_t{0} / kModulus + 1;
-static_assert(kFraction * kModulus < std::uint64_t{1} << 16);
-
-inline std::uint64_t step_remainder(std::uint64_t s1, std::uint32_t v) {
-    const std::uint64_t t = static_cast<std::uint32_t>(s1 + v);
-    unsigned long long r;
-    _mulx_u64(t * kFraction, kModulus, &r);
-    return r;
-}
-
 // Lanes of values (32-bit) from the wrap threshold up, as their sign bits:
 // the values that may wrap s1.
 inline __m128i may_wrap(__m128i values) {
