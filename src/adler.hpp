@@ -128,6 +128,14 @@ inline std::uint64_t step_remainder(std::uint64_t s1, std::uint32_t v) {
     return static_cast<std::uint64_t>(static_cast<u128>(t * kFraction) * kModulus >> 64);
 }
 
+// A loop that keeps s1 reduced adds less than kModulus to s2 a value, and
+// may leave s2 unreduced from below kModulus for a whole span (counting
+// nothing): fewer than kMostReducedSteps values keep it below 2^64. A value
+// takes two bytes of text at least, and no span comes near 2^49 bytes (the
+// program's are its reads).
+inline constexpr std::uint64_t kMostReducedSteps = std::uint64_t{1} << 48;
+static_assert((kMostReducedSteps + 1) * (kModulus - 1) <= UINT64_MAX);
+
 inline void fold(adler_sums& a, std::uint32_t v) {
     add_counted(a, v);
     if (++a.pending >= kFoldBlock) [[unlikely]]

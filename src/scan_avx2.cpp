@@ -1248,9 +1248,8 @@ struct avx2 {
             if ((d & ~(d << 1) & m.minus << 1 & ~(r4 & r2 >> 4)) == 0) return p;
         }
         const class_constants k = loop_class_constants();
-        // With s1 reduced, each value adds less than kModulus to s2: from
-        // s2 below kModulus, at most one a byte (fewer than 2^47 in any
-        // span) keep it below 2^16 * 2^47, and it is reduced only at the end.
+        // With s1 reduced, each value adds less than kModulus to s2: from s2
+        // below kModulus, it is reduced only at the end (kMostReducedSteps).
         adler_sums sums = into;
         reduce(sums);
         under_way u;
