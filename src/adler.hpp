@@ -84,10 +84,12 @@ inline void add_counted(adler_sums& a, std::uint32_t v) {
     a.s2 += a.s1;
 }
 
-// Counts n (at most kFoldBlock) values about to be added, reducing first
-// when the block would not hold them.
+// Counts n (fewer than kFoldBlock) values about to be added, reducing
+// first when the block would not hold them and one more: between steps,
+// pending stays below kFoldBlock, as fold needs (it adds a value before it
+// counts it).
 inline void count_values(adler_sums& a, std::uint32_t n) {
-    if (a.pending + n > kFoldBlock) [[unlikely]]
+    if (a.pending + n >= kFoldBlock) [[unlikely]]
         reduce(a);
     a.pending += n;
 }

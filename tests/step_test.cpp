@@ -149,33 +149,42 @@ TEST(DeferredBlock, LargestValuesFitExactlyTheBlock) {
     for (std::uint32_t n = 1; n <= kFoldBlock + 1; ++n) {
         s1 += kLargestDeferred;
         s2 += s1;
-        if (n <= kFoldBlock) {
-            count_values(a, 1);
-            add_counted(a, static_cast<std::uint32_t>(kLargestDeferred));
-        }
+        if (n <= kFoldBlock) add_counted(a, static_cast<std::uint32_t>(kLargestDeferred));
     }
-    EXPECT_EQ(a.pending, kFoldBlock) << "the block reduced early";
     EXPECT_TRUE(s2 - s1 <= UINT64_MAX) << "the block's s2 fits 64 bits";
     EXPECT_EQ(a.s2, static_cast<std::uint64_t>(s2 - s1)) << "s2 after the block is exact";
     EXPECT_TRUE(s2 > UINT64_MAX) << "one more value past the block would not fit";
 }
 
-// count_values reduces before a count that would pass the block, for every
-// count a kernel hands it, with the largest values after each.
-TEST(DeferredBlock, CountedValuesReduceBeforeTheBlockIsPassed) {
-    for (const std::uint32_t n : {1u, 2u, 31u, 32u, 64u, 1000u, kFoldBlock - 1, kFoldBlock}) {
+// Values counted in groups (count_values, as a kernel counts a window's)
+// and values folded one at a time, mixed, with the largest values: pending
+// stays below the block between steps. Each group size that divides
+// kFoldBlock fills the block exactly (three numbers of 20 digits a window
+// do), and the value folded after that must not pass it.
+TEST(DeferredBlock, CountedAndFoldedValuesKeepWithinTheBlock) {
+    const auto largest = static_cast<std::uint32_t>(kLargestDeferred);
+    for (const std::uint32_t n :
+         {1u, 2u, 3u, 6u, 9u, 18u, 19u, 31u, 32u, 38u, 57u, 64u, 1000u, kFoldBlock - 1}) {
         adler_sums a{kM - 1, kM - 1, 0};
         std::uint32_t s1 = kM - 1, s2 = kM - 1;
-        for (std::uint32_t done = 0; done < 3 * kFoldBlock; done += n) {
-            count_values(a, n);
-            for (std::uint32_t i = 0; i < n; ++i) {
-                add_counted(a, static_cast<std::uint32_t>(kLargestDeferred));
-                s1 = defined_step(s1, static_cast<std::uint32_t>(kLargestDeferred));
-                s2 = (s2 + s1) % kM;
+        auto defined = [&] {
+            s1 = defined_step(s1, largest);
+            s2 = (s2 + s1) % kM;
+        };
+        for (int round = 0; round < 3; ++round) {
+            for (std::uint32_t group = 0; group < kFoldBlock / n; ++group) {
+                count_values(a, n);
+                for (std::uint32_t i = 0; i < n; ++i) {
+                    add_counted(a, largest);
+                    defined();
+                }
+                ASSERT_LT(a.pending, kFoldBlock) << "groups of " << n;
             }
-            ASSERT_LE(a.pending, kFoldBlock) << "count " << n;
+            fold(a, largest);
+            defined();
+            ASSERT_LT(a.pending, kFoldBlock) << "groups of " << n << ", then one folded";
         }
-        EXPECT_EQ(checksum(a), s2 << 16 | s1) << "count " << n;
+        EXPECT_EQ(checksum(a), s2 << 16 | s1) << "groups of " << n;
     }
 }
 
