@@ -7,6 +7,7 @@
 // late, in any of its loops, gives a wrong checksum.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,7 @@ struct edge_case {
     const char* name;
     std::string piece;
     std::vector<std::uint32_t> values;
+    friend void PrintTo(const edge_case& c, std::ostream* os) { *os << c.name; }
 };
 
 class DeferredEdge : public ::testing::TestWithParam<edge_case> {};
@@ -85,6 +87,18 @@ TEST_P(DeferredEdge, EveryKernelReducesInTime) {
     }
 }
 
+// A number among `ones` one-digit numbers, as a line.
+edge_case among_one_digit(const char* name, const std::string& number, std::uint32_t value,
+                          int ones) {
+    edge_case c{name, number, {value}};
+    for (int i = 0; i < ones; ++i) {
+        c.piece += " 9";
+        c.values.push_back(9);
+    }
+    c.piece += '\n';
+    return c;
+}
+
 const edge_case kEdgeCases[] = {
     {"ten_digits", "4294901775\n", {4294901775u}},
     {"sixteen_digits", "9999998125015055 ", {4294901775u}},
@@ -108,6 +122,11 @@ const edge_case kEdgeCases[] = {
      "1844674407370955161 -12345678901234567\n",
      {2576980377u, 2727654521u}},
     {"zero_padded", "000000000000000000004294901775 ", {4294901775u}},
+    // a number of 5 or 10 digits among one-digit ones: 30 and 27 numbers a
+    // window, more than a window of such widths mostly holds
+    among_one_digit("five_among_one_digit", "99999", 99999u, 29),
+    among_one_digit("ten_among_one_digit", "4294901775", 4294901775u, 26),
+    {"longer_than_a_window", std::string(70, '0') + "4294901775 ", {4294901775u}},
     {"longer_than_twenty_digits",
      "123456789012345678901234567890 4294901775 ",
      {4294967295u, 4294901775u}},
