@@ -136,7 +136,10 @@ inline std::uint64_t step_remainder(std::uint64_t s1, std::uint32_t v) {
 // takes two bytes of text at least, and no span comes near 2^49 bytes (the
 // program's are its reads).
 inline constexpr std::uint64_t kMostReducedSteps = std::uint64_t{1} << 48;
-static_assert((kMostReducedSteps + 1) * (kModulus - 1) <= UINT64_MAX);
+static_assert([] {
+    __extension__ using u128 = unsigned __int128;
+    return (u128{kMostReducedSteps} + 1) * (kModulus - 1) <= UINT64_MAX;
+}());
 
 inline void fold(adler_sums& a, std::uint32_t v) {
     add_counted(a, v);

@@ -314,6 +314,16 @@ inline constexpr std::uint32_t kLaneBlock = 1u << 16;
 // What a wrap adds to s1: 2^32 less, that is a multiple of kModulus less 225.
 inline constexpr std::uint64_t kLessWrap = kModulus - kWrapRemainder;
 
+// What flush_lanes adds to s2 (reduced first) with the most values, each
+// below 2^32: sum((n - i) * v_i) and kLessWrap times the steps from each
+// wrap on, each at most n * (n + 1) / 2 times their largest, and n * s1.
+static_assert([] {
+    __extension__ using u128 = unsigned __int128;
+    const u128 n = kLaneBlock, steps = n * (n + 1) / 2;
+    return steps * UINT32_MAX + steps * kLessWrap + n * (kModulus - 1) + (kModulus - 1) <=
+           UINT64_MAX;
+}());
+
 inline std::uint64_t lane_sum_64(__m256i v) {
     const __m128i x = _mm_add_epi64(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
     return static_cast<std::uint64_t>(
