@@ -437,8 +437,9 @@ TEST_P(ScanTable, EveryKernelEveryCut) {
 INSTANTIATE_TEST_SUITE_P(Cases, ScanTable, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return info.param.name; });
 
-// The word classes of the portable kernel, for every byte value at every
-// place of a word, among neighbours of either class.
+// The word classes of the portable kernel, and its test for a byte, for
+// every byte value at every place of a word, among neighbours of either
+// class.
 TEST(SwarClasses, EveryByteAtEveryPlace) {
     for (const unsigned char around : {' ', '7', '\xff'}) {
         for (int b = 0; b < 256; ++b) {
@@ -454,6 +455,9 @@ TEST(SwarClasses, EveryByteAtEveryPlace) {
                 EXPECT_EQ((adlersum::non_digits(x ^ adlersum::kZeroChars) & bit) != 0,
                           !adlersum::is_digit(c))
                     << "byte " << b << " at " << at;
+                for (const unsigned char sought : {'+', '-', '0'})
+                    EXPECT_EQ((adlersum::equal_bytes(x, sought) & bit) != 0, c == sought)
+                        << "byte " << b << " at " << at << " for " << sought;
             }
         }
     }
