@@ -41,10 +41,11 @@ inline constexpr std::uint32_t kWrapShare = 4;
 // block is more than half full, and starts steps for at most kSpacedSpan
 // bytes. Each step takes at least kShortestStep bytes (a digit, and the
 // white space or sign before the next number), so that it adds at most
-// kSpacedSpan / kShortestStep + 1 values to a block at most half full.
+// kSpacedSpan / kShortestStep + 1 values to a block at most half full,
+// which leaves pending below kFoldBlock (count_values).
 inline constexpr std::ptrdiff_t kSpacedSpan = kFoldBlock / 2;
 inline constexpr std::ptrdiff_t kShortestStep = 2;
-static_assert(kFoldBlock / 2 + kSpacedSpan / kShortestStep + 1 <= kFoldBlock);
+static_assert(kFoldBlock / 2 + kSpacedSpan / kShortestStep + 1 < kFoldBlock);
 
 // How much the byte loop takes at once while a long number is under way.
 inline constexpr std::ptrdiff_t kByteLoopChunk = 64;
