@@ -120,7 +120,7 @@ inline std::int64_t step_reduced_any(std::int64_t s1, std::uint32_t v) {
 // q * e + r * kFraction stays below 2^64 (q * e < 2^33, r * kFraction <=
 // 2^64 + e - kFraction), so that it is t * kFraction modulo 2^64. Times
 // kModulus that is r * 2^64 + e * t, with e * t < 2^48: its high half is r.
-// (The high half of a 64-bit product, as the vector kernels' mulx forms it.)
+// (The high half of a 128-bit product: one mulx where the kernel has BMI2.)
 inline constexpr std::uint64_t kFraction = ~std::uint64_t{0} / kModulus + 1;
 static_assert(kFraction * kModulus < std::uint64_t{1} << 16);
 
