@@ -84,10 +84,12 @@ inline void add_counted(adler_sums& a, std::uint32_t v) {
     a.s2 += a.s1;
 }
 
-// Counts n (at most kFoldBlock) values about to be added, reducing first
-// when the block would not hold them.
+// Counts n (fewer than kFoldBlock) values about to be added, reducing
+// first when the block would not hold them and one more: between steps,
+// pending stays below kFoldBlock, as fold needs (it adds a value before it
+// counts it).
 inline void count_values(adler_sums& a, std::uint32_t n) {
-    if (a.pending + n > kFoldBlock) [[unlikely]]
+    if (a.pending + n >= kFoldBlock) [[unlikely]]
         reduce(a);
     a.pending += n;
 }
@@ -109,6 +111,35 @@ inline std::int64_t step_reduced_any(std::int64_t s1, std::uint32_t v) {
     const std::int64_t negated = static_cast<std::int64_t>(v) - (std::int64_t{1} << 32);
     return step_reduced_by(s1, (below & ~wraps) | (negated & wraps));
 }
+
+// One step exactly as defined, of s1 kept reduced by any value: s1 + v
+// formed in 32 bits (it may wrap), then its remainder by kModulus, from two
+// multiplies and no branch (which values wrap is as random as they are).
+// kFraction * kModulus = 2^64 + e with 0 < e < 2^16. For t = q * kModulus
+// + r below 2^32, t * kFraction is q * 2^64 + q * e + r * kFraction, where
+// q * e + r * kFraction stays below 2^64 (q * e < 2^33, r * kFraction <=
+// 2^64 + e - kFraction), so that it is t * kFraction modulo 2^64. Times
+// kModulus that is r * 2^64 + e * t, with e * t < 2^48: its high half is r.
+// (The high half of a 128-bit product: one mulx where the kernel has BMI2.)
+inline constexpr std::uint64_t kFraction = ~std::uint64_t{0} / kModulus + 1;
+static_assert(kFraction * kModulus < std::uint64_t{1} << 16);
+
+inline std::uint64_t step_remainder(std::uint64_t s1, std::uint32_t v) {
+    __extension__ using u128 = unsigned __int128;
+    const std::uint64_t t = static_cast<std::uint32_t>(s1 + v);
+    return static_cast<std::uint64_t>(static_cast<u128>(t * kFraction) * kModulus >> 64);
+}
+
+// A loop that keeps s1 reduced adds less than kModulus to s2 a value, and
+// may leave s2 unreduced from below kModulus for a whole span (counting
+// nothing): fewer than kMostReducedSteps values keep it below 2^64. A value
+// takes two bytes of text at least, and no span comes near 2^49 bytes (the
+// program's are its reads).
+inline constexpr std::uint64_t kMostReducedSteps = std::uint64_t{1} << 48;
+static_assert([] {
+    __extension__ using u128 = unsigned __int128;
+    return (u128{kMostReducedSteps} + 1) * (kModulus - 1) <= UINT64_MAX;
+}());
 
 inline void fold(adler_sums& a, std::uint32_t v) {
     add_counted(a, v);

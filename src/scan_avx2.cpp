@@ -269,24 +269,6 @@ inline __m256i quad_values(__m128i a, __m128i b, __m128i c, __m128i d) {
                             _mm256_srli_epi64(eights, 32));
 }
 
-// One step exactly as defined, of s1 kept reduced by any value: s1 + v
-// formed in 32 bits (it may wrap), then its remainder by kModulus, from two
-// multiplies and no branch (which values wrap is as random as they are).
-// kFraction * kModulus = 2^64 + e with 0 < e < 2^16. For t = q * kModulus
-// + r below 2^32, t * kFraction is q * 2^64 + q * e + r * kFraction, where
-// q * e + r * kFraction stays below 2^64 (q * e < 2^33, r * kFraction <=
-// 2^64 + e - kFraction), so that it is t * kFraction modulo 2^64. Times
-// kModulus that is r * 2^64 + e * t, with e * t < 2^48: its high half is r.
-inline constexpr std::uint64_t kFraction = ~std::uint64_t{0} / kModulus + 1;
-static_assert(kFraction * kModulus < std::uint64_t{1} << 16);
-
-inline std::uint64_t step_remainder(std::uint64_t s1, std::uint32_t v) {
-    const std::uint64_t t = static_cast<std::uint32_t>(s1 + v);
-    unsigned long long r;
-    _mulx_u64(t * kFraction, kModulus, &r);
-    return r;
-}
-
 // Lanes of values (32-bit) from the wrap threshold up, as their sign bits:
 // the values that may wrap s1.
 inline __m128i may_wrap(__m128i values) {
@@ -331,6 +313,16 @@ inline constexpr std::uint32_t kLaneBlock = 1u << 16;
 
 // What a wrap adds to s1: 2^32 less, that is a multiple of kModulus less 225.
 inline constexpr std::uint64_t kLessWrap = kModulus - kWrapRemainder;
+
+// What flush_lanes adds to s2 (reduced first) with the most values, each
+// below 2^32: sum((n - i) * v_i) and kLessWrap times the steps from each
+// wrap on, each at most n * (n + 1) / 2 times their largest, and n * s1.
+static_assert([] {
+    __extension__ using u128 = unsigned __int128;
+    const u128 n = kLaneBlock, steps = n * (n + 1) / 2;
+    return steps * UINT32_MAX + steps * kLessWrap + n * (kModulus - 1) + (kModulus - 1) <=
+           UINT64_MAX;
+}());
 
 inline std::uint64_t lane_sum_64(__m256i v) {
     const __m128i x = _mm_add_epi64(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
@@ -1266,9 +1258,8 @@ struct avx2 {
             if ((d & ~(d << 1) & m.minus << 1 & ~(r4 & r2 >> 4)) == 0) return p;
         }
         const class_constants k = loop_class_constants();
-        // With s1 reduced, each value adds less than kModulus to s2: from
-        // s2 below kModulus, at most one a byte (fewer than 2^47 in any
-        // span) keep it below 2^16 * 2^47, and it is reduced only at the end.
+        // With s1 reduced, each value adds less than kModulus to s2: from s2
+        // below kModulus, it is reduced only at the end (kMostReducedSteps).
         adler_sums sums = into;
         reduce(sums);
         under_way u;

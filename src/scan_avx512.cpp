@@ -84,6 +84,10 @@ struct avx512 {
     // Flushed well before si could pass 2^64: with n numbers, sum of i * v
     // < n^2 / 2 * 2^32 = 2^61 for n = 2^15.
     static constexpr std::uint32_t kMaxPending = 1u << 15;
+    static_assert([] {
+        __extension__ using u128 = unsigned __int128;
+        return u128{kMaxPending} * kMaxPending / 2 * UINT32_MAX <= UINT64_MAX;
+    }());
 
     static void flush(pending& acc, adler_sums& sums) {
         if (acc.count == 0) return;

@@ -165,7 +165,7 @@ template <class Kernel>
                                                      const unsigned char* end,
                                                      const unsigned char* readable) {
     adler_sums sums = into;
-    reduce(sums);
+    reduce(sums); // s2 then stays in bounds to the end (kMostReducedSteps)
     auto s1 = static_cast<std::int64_t>(sums.s1);
     std::uint64_t s2 = sums.s2;
     int shorts = 0; // numbers of at most 20 digits in a row

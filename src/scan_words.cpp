@@ -37,6 +37,16 @@ inline constexpr std::ptrdiff_t kNearLong = 256;
 inline constexpr std::uint32_t kWrapsBeforeReduced = 8;
 inline constexpr std::uint32_t kWrapShare = 4;
 
+// run_spaced counts its values only at its end: it reduces first when the
+// block is more than half full, and starts steps for at most kSpacedSpan
+// bytes. Each step takes at least kShortestStep bytes (a digit, and the
+// white space or sign before the next number), so that it adds at most
+// kSpacedSpan / kShortestStep + 1 values to a block at most half full,
+// which leaves pending below kFoldBlock (count_values).
+inline constexpr std::ptrdiff_t kSpacedSpan = kFoldBlock / 2;
+inline constexpr std::ptrdiff_t kShortestStep = 2;
+static_assert(kFoldBlock / 2 + kSpacedSpan / kShortestStep + 1 < kFoldBlock);
+
 // How much the byte loop takes at once while a long number is under way.
 inline constexpr std::ptrdiff_t kByteLoopChunk = 64;
 
@@ -211,13 +221,13 @@ const unsigned char* run_spaced(adler_sums& into, const unsigned char* p, const 
     // 0: no white space, each number after a sign (numbers joined by signs)
     static_assert(most_spaces == 1 || most_spaces == 3 || (most_spaces == 0 && signs));
     adler_sums sums = into;
-    // Numbers are counted as they come; in kFoldBlock / 2 bytes there are
-    // fewer than kFoldBlock / 2 of them, which a block half full still holds.
+    // Numbers are counted at the end, which a block half full still holds
+    // (kSpacedSpan).
     if (sums.pending > kFoldBlock / 2) reduce(sums);
     // A step reads three words from after three white-space bytes and a sign.
     constexpr std::ptrdiff_t kReach = kLookahead + 4;
     const unsigned char* const limit =
-        end - p - kReach > kFoldBlock / 2 ? p + kFoldBlock / 2 : end - kReach;
+        end - p - kReach > kSpacedSpan ? p + kSpacedSpan : end - kReach;
     std::uint32_t count = 0;
     std::uint32_t wrapped = 0; // values from the wrap threshold up
     std::int64_t s1 = reduced ? static_cast<std::int64_t>(sums.s1 % kModulus) : 0;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -434,8 +437,9 @@ TEST_P(ScanTable, EveryKernelEveryCut) {
 INSTANTIATE_TEST_SUITE_P(Cases, ScanTable, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return info.param.name; });
 
-// The word classes of the portable kernel, for every byte value at every
-// place of a word, among neighbours of either class.
+// The word classes of the portable kernel, and its test for a byte, for
+// every byte value at every place of a word, among neighbours of either
+// class.
 TEST(SwarClasses, EveryByteAtEveryPlace) {
     for (const unsigned char around : {' ', '7', '\xff'}) {
         for (int b = 0; b < 256; ++b) {
@@ -451,6 +455,9 @@ TEST(SwarClasses, EveryByteAtEveryPlace) {
                 EXPECT_EQ((adlersum::non_digits(x ^ adlersum::kZeroChars) & bit) != 0,
                           !adlersum::is_digit(c))
                     << "byte " << b << " at " << at;
+                for (const unsigned char sought : {'+', '-', '0'})
+                    EXPECT_EQ((adlersum::equal_bytes(x, sought) & bit) != 0, c == sought)
+                        << "byte " << b << " at " << at << " for " << sought;
             }
         }
     }
@@ -678,44 +685,30 @@ namespace {
 // with 10, 16, 19 and 20 digits, and after a '-'; the largest of 8 and of 4
 // digits), so that any kernel that defers its sums beyond its limit shows
 // it. The text is one block scanned again and again, as reads of a long
-// input would be.
-TEST(ScanLongSpans, LargestValuesPastEveryLimit) {
-    const std::pair<const char*, std::uint32_t> largest[] = {{"4294901775", 4294901775u},
-                                                             {"9999998125015055", 4294901775u},
-                                                             {"9999999997686251535", 4294901775u},
-                                                             {"-9999999997686382577", 4294901775u},
-                                                             {"18446744073709486095", 4294901775u},
-                                                             {"99999999", 99999999u},
-                                                             {"9999", 9999u}};
-    for (const auto& [number, v] : largest) {
-        // n values sum to more than n^2 / 2 * v in s2 without reductions.
-        const double past_2_to_64 = std::sqrt(2.0 * 18446744073709551616.0 / v);
-        const std::string piece = std::string(number) + ' ';
-        const std::string block = repeat(piece, static_cast<int>(256 * 1024 / piece.size()));
-        const std::size_t per_block = block.size() / piece.size();
-        const std::size_t blocks = static_cast<std::size_t>(past_2_to_64 * 1.2) / per_block + 1;
-        std::uint32_t s1 = 1, s2 = 0;
-        for (std::size_t i = 0; i < blocks * per_block; ++i) {
-            s1 = (s1 + v) % 65521;
-            s2 = (s2 + s1) % 65521;
-        }
-        const auto* p = reinterpret_cast<const unsigned char*>(block.data());
-        // And all of it in one span, as a caller with a larger buffer hands it over.
-        const std::string whole = repeat(block, static_cast<int>(blocks));
-        const auto* w = reinterpret_cast<const unsigned char*>(whole.data());
-        for (const auto& k : all_kernels()) {
-            SCOPED_TRACE(k.name);
-            adlersum::scan_state st;
-            for (std::size_t b = 0; b < blocks; ++b)
-                ASSERT_EQ(k.scan(st, p, p + block.size()), p + block.size()) << number;
-            adlersum::finish(st);
-            EXPECT_EQ(adlersum::checksum(st.sums), s2 << 16 | s1) << number;
-            adlersum::scan_state one;
-            ASSERT_EQ(k.scan(one, w, w + whole.size()), w + whole.size()) << number;
-            adlersum::finish(one);
-            EXPECT_EQ(adlersum::checksum(one.sums), s2 << 16 | s1) << number << " in one span";
-        }
-    }
+// input would be, and then all of it in one span. One test for each number
+// and kernel, which ctest runs side by side: four digits take 7 * 10^7
+// numbers (350 MB of text).
+struct largest_case {
+    const char* name;
+    const char* number;
+    std::uint32_t value; // below the wrap threshold: no step wraps s1
+    friend void PrintTo(const largest_case& c, std::ostream* os) { *os << c.number; }
+};
+
+const largest_case kLargest[] = {{"ten_digits", "4294901775", 4294901775u},
+                                 {"sixteen_digits", "9999998125015055", 4294901775u},
+                                 {"nineteen_digits", "9999999997686251535", 4294901775u},
+                                 {"twenty_after_minus", "-9999999997686382577", 4294901775u},
+                                 {"twenty_digits", "18446744073709486095", 4294901775u},
+                                 {"eight_digits", "99999999", 99999999u},
+                                 {"four_digits", "9999", 9999u}};
+
+// Each kernel by its place in all_kernels(), as the tests are registered.
+std::vector<std::size_t> kernel_places() {
+    std::vector<std::size_t> places(all_kernels().size());
+    for (std::size_t i = 0; i < places.size(); ++i)
+        places[i] = i;
+    return places;
 }
 
 // The same in the loop of windows that also takes numbers padded past 16
@@ -730,5 +723,49 @@ TEST(ScanLongSpans, LargestValuesAfterAPaddedOne) {
     for (const auto& k : all_kernels())
         EXPECT_EQ(scan_pieces(k.scan, text), expected) << k.name;
 }
+
+class LargestValues : public ::testing::TestWithParam<std::tuple<largest_case, std::size_t>> {};
+
+TEST_P(LargestValues, PastEveryLimit) {
+    const auto& [c, place] = GetParam();
+    const adlersum::kernel k = all_kernels().at(place);
+    const std::uint32_t v = c.value;
+    // n values sum to more than n^2 / 2 * v in s2 without reductions.
+    const double past_2_to_64 = std::sqrt(2.0 * 18446744073709551616.0 / v);
+    const std::string piece = std::string(c.number) + ' ';
+    const std::string block = repeat(piece, static_cast<int>(256 * 1024 / piece.size()));
+    const std::size_t per_block = block.size() / piece.size();
+    const std::size_t blocks = static_cast<std::size_t>(past_2_to_64 * 1.2) / per_block + 1;
+    // The sums as defined after n steps of v, none of which wraps: s1 = 1 +
+    // n * v and s2 = n + v * n * (n + 1) / 2, modulo 65521.
+    __extension__ using u128 = unsigned __int128;
+    const u128 n = blocks * per_block;
+    const auto s1 = static_cast<std::uint32_t>((1 + n * v) % 65521);
+    const auto s2 = static_cast<std::uint32_t>((n + v * (n * (n + 1) / 2)) % 65521);
+    const auto* p = reinterpret_cast<const unsigned char*>(block.data());
+    adlersum::scan_state st;
+    for (std::size_t b = 0; b < blocks; ++b)
+        ASSERT_EQ(k.scan(st, p, p + block.size()), p + block.size()) << k.name;
+    adlersum::finish(st);
+    EXPECT_EQ(adlersum::checksum(st.sums), s2 << 16 | s1) << k.name;
+    // And all of it in one span, as a caller with a larger buffer hands it over.
+    const std::string whole = repeat(block, static_cast<int>(blocks));
+    const auto* w = reinterpret_cast<const unsigned char*>(whole.data());
+    adlersum::scan_state one;
+    ASSERT_EQ(k.scan(one, w, w + whole.size()), w + whole.size()) << k.name;
+    adlersum::finish(one);
+    EXPECT_EQ(adlersum::checksum(one.sums), s2 << 16 | s1) << k.name << " in one span";
+}
+
+INSTANTIATE_TEST_SUITE_P(ScanLongSpans, LargestValues,
+                         ::testing::Combine(::testing::ValuesIn(kLargest),
+                                            ::testing::ValuesIn(kernel_places())),
+                         [](const auto& info) {
+                             std::string name = std::string(std::get<0>(info.param).name) + "_" +
+                                                all_kernels().at(std::get<1>(info.param)).name;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
 
 } // namespace

@@ -1,0 +1,46 @@
+// The AVX2 kernel's own source, compiled with its flags into the tests
+// (its entry point renamed, see tests/CMakeLists.txt), so that the lane
+// sums' helpers can be called at their bounds (avx2_probe.hpp).
+#include "../src/scan_avx2.cpp"
+
+#include "avx2_probe.hpp"
+
+namespace testing_support {
+
+namespace {
+
+// The lanes of totals, the sums in lane 0 of each register.
+adlersum::lane_sums lanes_of(const lane_totals& t) {
+    adlersum::lane_sums l;
+    l.values = _mm256_setr_epi64x(static_cast<long long>(t.values), 0, 0, 0);
+    l.weighted = _mm256_setr_epi64x(static_cast<long long>(t.weighted), 0, 0, 0);
+    l.count = t.count;
+    l.wraps = t.wraps;
+    l.wrapped_at = t.wrapped_at;
+    return l;
+}
+
+} // namespace
+
+std::uint32_t avx2_most_lane_values() {
+    return adlersum::kLaneBlock - adlersum::kWindow + adlersum::kWindow / 2;
+}
+
+std::uint32_t avx2_flushed_checksum(std::uint64_t s1, std::uint64_t s2, const lane_totals& lanes) {
+    adlersum::adler_sums sums{s1, s2, 0};
+    adlersum::lane_sums l = lanes_of(lanes);
+    adlersum::flush_lanes(l, sums);
+    return adlersum::checksum(sums);
+}
+
+wraps_found avx2_lane_wraps(std::uint64_t s1, const lane_totals& before,
+                            const std::uint32_t (&six)[6]) {
+    // The 64-bit lanes as add_to_lanes stores them: numbers 0, 2, 1, 3,
+    // then 4, -, 5, -.
+    const std::uint64_t lanes[8] = {six[0], six[2], six[1], six[3], six[4], 0, six[5], 0};
+    const adlersum::lane_sums l = lanes_of(before);
+    const adlersum::group_wraps g = adlersum::lane_wraps(s1, l.values, l.wraps, l.count, lanes);
+    return {g.wraps, g.wrapped_at};
+}
+
+} // namespace testing_support

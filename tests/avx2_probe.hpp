@@ -1,0 +1,39 @@
+// The AVX2 kernel's lane sums, called from tests built without its
+// instruction set: avx2_probe.cpp is compiled with the kernel's flags and
+// holds its own copy of the kernel's helpers. Call only where the CPU runs
+// the AVX2 kernel.
+#pragma once
+
+#include <cstdint>
+
+namespace testing_support {
+
+// What a run of values leaves in the kernel's lane sums (lane_sums): n
+// values, their sum, the sum of each times its index in the run, how many
+// wrapped s1 and the sum of their indices.
+struct lane_totals {
+    std::uint32_t count;
+    std::uint64_t values;
+    std::uint64_t weighted;
+    std::uint32_t wraps;
+    std::uint64_t wrapped_at;
+};
+
+// The most values the lanes hold when they are brought in: a window or a
+// block of 64 bytes joins them while they hold at most kLaneBlock -
+// kWindow, and brings at most kWindow / 2 (a digit and the byte after it).
+std::uint32_t avx2_most_lane_values();
+
+// The checksum after flush_lanes brings such lanes into sums s1, s2.
+std::uint32_t avx2_flushed_checksum(std::uint64_t s1, std::uint64_t s2, const lane_totals& lanes);
+
+// What lane_wraps finds for six values joining lanes of `before`, from sums
+// with s1: how many of them wrap s1, and the sum of their indices in the run.
+struct wraps_found {
+    std::uint32_t wraps;
+    std::uint64_t wrapped_at;
+};
+wraps_found avx2_lane_wraps(std::uint64_t s1, const lane_totals& before,
+                            const std::uint32_t (&six)[6]);
+
+} // namespace testing_support
