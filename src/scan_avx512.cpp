@@ -422,8 +422,8 @@ inline window look(const unsigned char* p, const loop_constants& k) {
 }
 
 // The kernel that takes the windows this one does not: the AVX2 kernel,
-// whose windows take every shape of text, is always there on a CPU with
-// AVX-512; the word loop when it is not built.
+// whose windows take every shape of text (the CPU probe chooses this kernel
+// only where AVX2 runs too); the word loop when it is not built.
 #if ADLERSUM_HAVE_AVX2
 inline constexpr scan_fn kTakeOver = scan_avx2;
 #else

@@ -33,7 +33,7 @@ has() {
 bits=(bmi1 bmi2 abm popcnt)
 want=swar
 if [[ $built == *" avx512 "* ]] &&
-    has avx512f avx512bw avx512vl avx512vbmi avx512_vbmi2 "${bits[@]}"; then
+    has avx2 avx512f avx512bw avx512vl avx512vbmi avx512_vbmi2 "${bits[@]}"; then
     want=avx512
 elif [[ $built == *" avx2 "* ]] && has avx2 "${bits[@]}"; then
     want=avx2
