@@ -94,6 +94,21 @@ for x in 720365:65472 720366:65477 720430:flushed; do
         seed "lane_block_${x#*:}"
 done
 
+# The same lanes in the AVX2 kernel's loop of windows of numbers of up to
+# 16 digits, which takes numbers padded with zeros past 16 digits too: it
+# begins at one such number where the loop of 64-byte blocks will not, and
+# goes on through numbers of 5 and 6 digits. An 'x' at byte 425998 ends it
+# with the lanes as full as they get without a flush, and at 425999 after one.
+for x in 425998:padded_unflushed 425999:padded_flushed; do
+    {
+        program 0
+        repeat "12345 " 20
+        literal "00000000000012345 "
+        numbers 75000 5 1 $random $space 94
+        put 120 ${x%:*}
+    } | seed "lane_block_${x#*:}"
+done
+
 # kMaxPending (src/scan_avx512.cpp): the AVX-512 kernel's lanes hold at
 # most 2^15 values, and are flushed before a window whose values would
 # pass that. Numbers of 3 digits, one a line, 16 to a window: an 'x' in
