@@ -53,6 +53,8 @@
 #include <algorithm>
 #include <array>
 
+#include "adler.hpp"
+
 namespace fuzz_input {
 
 namespace {
@@ -163,9 +165,11 @@ void numbers(text_out& out, reader& in, unsigned m) {
                                     : random_digits(rng, width);
             }
             break;
-        case 1: // from the wrap threshold - 32 (4294901744) to 2^32 + 31
-            number = decimal(4294901744u + rng.below((1ull << 32) + 32 - 4294901744u));
+        case 1: { // from the wrap threshold - 32 to 2^32 + 31
+            constexpr std::uint64_t from = adlersum::kWrapThreshold - 32;
+            number = decimal(from + rng.below((std::uint64_t{1} << 32) + 32 - from));
             break;
+        }
         case 2:
             number = decimal(kTwo64 - 32 + rng.below(64));
             break;
