@@ -120,6 +120,12 @@ const loop_limits kLoops[] = {
      "\n",
      {16, 20, 23},
      false},
+    {"signed_20_digits",
+     {"-12345678901234567890", "+18446744073709551615", "-99999999999999999", "12345678901234567",
+      "-18446744073709551616"},
+     "\n",
+     {5, 16, 20},
+     true},
     // small numbers after a '-' take the loops that keep s1 reduced
     {"signed_10_digits_among_small_negative_ones",
      {"-1234567890", "-5", "-65520", "+7", "-65521", "-1", "4294901776"},
@@ -168,17 +174,17 @@ std::string mixed_digits(int n) {
 // Numbers of n digits worth trying: the largest, one of varied digits, one
 // as long only by a leading zero, and those of n digits at the values where
 // the conversion or the sums change: 2^32 and the wrap threshold (10
-// digits), 2^64 and the digits of it above the last 16 (20 digits), the
-// largest 5 digits that stay below 65521 (5 digits). Past 20 digits, 2^64 - 1
-// and 2^64 after leading zeros.
+// digits), 2^64 and its digits above the last 16 (20 digits), 65521 and
+// 2^16, and a first digit past 5 (5 digits). Past 20 digits, 2^64 - 1 and
+// 2^64 after leading zeros.
 std::vector<std::string> numbers_of_width(int n) {
     std::vector<std::string> v = {std::string(n, '9'), mixed_digits(n)};
     if (n >= 2) v.push_back(std::string(1, '0').append(mixed_digits(n - 1)));
-    if (n == 5) v.insert(v.end(), {"59999", "60000", "65520", "65521"});
+    if (n == 5) v.insert(v.end(), {"59999", "60000", "65520", "65521", "65535", "65536", "69999"});
     if (n == 10) v.insert(v.end(), {"4294967295", "4294967296", "4294901776", "4294901775"});
     if (n == 20)
-        v.insert(v.end(), {"18446744073709551615", "18446744073709551616", "18439999999999999999",
-                           "18450000000000000000"});
+        v.insert(v.end(), {"18446744073709551614", "18446744073709551615", "18446744073709551616",
+                           "18439999999999999999", "18440000000000000000", "18450000000000000000"});
     if (n > 20) {
         v.push_back(std::string(n - 20, '0') + "18446744073709551615");
         v.push_back(std::string(n - 20, '0') + "18446744073709551616");
