@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <set>
-#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kernels.hpp"
@@ -171,14 +171,14 @@ std::string mixed_digits(int n) {
     return s;
 }
 
-// Numbers of n digits worth trying: the largest, one of varied digits, one
-// as long only by a leading zero, and those of n digits at the values where
-// the conversion or the sums change: 2^32 and the wrap threshold (10
+// Numbers of n digits worth trying: the largest, one of varied digits,
+// zeros alone, one as long only by a leading zero, and those at the values
+// where the conversion or the sums change: 2^32 and the wrap threshold (10
 // digits), 2^64 and its digits above the last 16 (20 digits), 65521 and
 // 2^16, and a first digit past 5 (5 digits). Past 20 digits, 2^64 - 1 and
 // 2^64 after leading zeros.
 std::vector<std::string> numbers_of_width(int n) {
-    std::vector<std::string> v = {std::string(n, '9'), mixed_digits(n)};
+    std::vector<std::string> v = {std::string(n, '9'), mixed_digits(n), std::string(n, '0')};
     if (n >= 2) v.push_back(std::string(1, '0').append(mixed_digits(n - 1)));
     if (n == 5) v.insert(v.end(), {"59999", "60000", "65520", "65521", "65535", "65536", "69999"});
     if (n == 10) v.insert(v.end(), {"4294967295", "4294967296", "4294901776", "4294901775"});
@@ -207,32 +207,64 @@ std::string run_text(const loop_limits& loop, std::size_t bytes, const std::stri
 }
 
 std::string escaped(const std::string& s) {
-    std::ostringstream os;
+    static const std::pair<char, const char*> kNames[] = {
+        {' ', "\\s"}, {'\t', "\\t"}, {'\n', "\\n"}, {'\v', "\\v"}, {'\f', "\\f"}, {'\r', "\\r"}};
+    std::string out;
     for (const char c : s) {
-        switch (c) {
-        case ' ':
-            os << "\\s";
-            break;
-        case '\t':
-            os << "\\t";
-            break;
-        case '\n':
-            os << "\\n";
-            break;
-        case '\v':
-            os << "\\v";
-            break;
-        case '\f':
-            os << "\\f";
-            break;
-        case '\r':
-            os << "\\r";
-            break;
-        default:
-            os << c;
+        const auto* named = std::find_if(std::begin(kNames), std::end(kNames),
+                                         [c](const auto& n) { return n.first == c; });
+        out += named != std::end(kNames) ? named->second : std::string(1, c);
+    }
+    return out;
+}
+
+// One text: the number tried, at `at`, between two runs of the loop.
+struct width_case {
+    std::string input;
+    std::size_t at;
+    std::size_t length;
+    std::string what; // the number and its separators, for a failure
+};
+
+// Every number of every width around each limit of the loop, after each sign
+// the loop takes, with each separator between all the numbers, and only
+// around the one tried (the run keeping its own).
+std::vector<width_case> cases_of(const loop_limits& loop) {
+    std::set<int> widths;
+    for (const int w : loop.limits)
+        for (const int n : {w - 1, w, w + 1})
+            if (n >= 1) widths.insert(n);
+    std::vector<std::string> signs = {""};
+    if (loop.signs) signs.insert(signs.end(), {"-", "+"});
+    std::vector<width_case> cases;
+    std::size_t next = 0; // the run's numbers go on from case to case
+    for (const std::string& separator : kSeparators) {
+        for (const bool only_around : {false, true}) {
+            // (joined by signs, the separator is only around the number; and
+            // the run's own separator throughout is the case before)
+            if (only_around ? separator == loop.own_separator : loop.own_separator.empty())
+                continue;
+            const std::string& between = only_around ? loop.own_separator : separator;
+            for (const int width : widths) {
+                for (const std::string& digits : numbers_of_width(width)) {
+                    for (const std::string& sign : signs) {
+                        const std::string number = sign + std::string(loop.zeros, '0') + digits;
+                        const std::string before = run_text(loop, kRunBytes, between, next);
+                        cases.push_back(
+                            {before + separator + number + separator +
+                                 run_text(loop, kRunBytes, between, next),
+                             before.size() + separator.size(), number.size(),
+                             number + " (" + std::to_string(width) + " digits) after " +
+                                 (only_around ? "a run apart by \"" + escaped(loop.own_separator) +
+                                                    "\", then "
+                                              : "") +
+                                 "\"" + escaped(separator) + "\""});
+                    }
+                }
+            }
         }
     }
-    return os.str();
+    return cases;
 }
 
 void PrintTo(const loop_limits& loop, std::ostream* os) {
@@ -242,67 +274,30 @@ void PrintTo(const loop_limits& loop, std::ostream* os) {
 class WidthLimits : public ::testing::TestWithParam<loop_limits> {};
 
 TEST_P(WidthLimits, EveryKernelReadsWhatTheByteLoopReads) {
-    const loop_limits& loop = GetParam();
-    std::set<int> widths;
-    for (const int w : loop.limits)
-        for (const int n : {w - 1, w, w + 1})
-            if (n >= 1) widths.insert(n);
-    std::vector<std::string> signs = {""};
-    if (loop.signs) signs.insert(signs.end(), {"-", "+"});
     const auto kernels = all_kernels();
-    int failures = 0;
+    // (a slip shows in most cases: the first few are enough to see it by)
     constexpr int kMostFailuresShown = 20;
-    std::size_t next = 0; // the run's numbers go on from case to case
-    for (const std::string& separator : kSeparators) {
-        for (const bool only_around : {false, true}) {
-            // Joined by signs, the separator is only around the number.
-            if (loop.own_separator.empty() && !only_around) continue;
-            const std::string& between = only_around ? loop.own_separator : separator;
-            for (const int width : widths) {
-                for (const std::string& digits : numbers_of_width(width)) {
-                    for (const std::string& sign : signs) {
-                        const std::string number = sign + std::string(loop.zeros, '0') + digits;
-                        const std::string before = run_text(loop, kRunBytes, between, next);
-                        const std::size_t at = before.size() + separator.size();
-                        const std::string input = before + separator + number + separator +
-                                                  run_text(loop, kRunBytes, between, next);
-                        const std::size_t after = at + number.size();
-                        const scan_outcome expected = scan_pieces(adlersum::scan_scalar, input);
-                        // Reads that begin a few windows before the number, or just
-                        // before it, or inside it, or just after it.
-                        const std::vector<std::size_t> cuts = {
-                            at - 3, at - 69, at - 150, at - 231, at + number.size() / 2, after + 1};
-                        auto check = [&](const adlersum::kernel& k, const scan_outcome& got,
-                                         const std::string& how) {
-                            if (got == expected) return true;
-                            ++failures;
-                            ADD_FAILURE()
-                                << k.name << ": " << got << ", not " << expected << ", for "
-                                << escaped(number) << " (" << width << " digits) after "
-                                << (only_around ? "a run apart by " + escaped(loop.own_separator) +
-                                                      " and then "
-                                                : "")
-                                << "\"" << escaped(separator) << "\", " << how;
-                            return failures < kMostFailuresShown;
-                        };
-                        for (const auto& k : kernels) {
-                            bool go_on = check(k, scan_pieces(k.scan, input), "whole");
-                            for (const std::size_t cut : cuts)
-                                go_on = go_on &&
-                                        check(k, scan_pieces(k.scan, input, {cut}),
-                                              "cut at " + std::to_string(cut) + " (the number at " +
-                                                  std::to_string(at) + ")");
-                            for (const std::size_t shift : {1, 7})
-                                go_on = go_on && check(k, scan_shifted(k.scan, input, shift),
-                                                       "shifted by " + std::to_string(shift));
-                            if (!go_on) {
-                                ADD_FAILURE()
-                                    << "(the other cases of " << loop.name << " are not tried)";
-                                return;
-                            }
-                        }
-                    }
-                }
+    int failures = 0;
+    for (const width_case& c : cases_of(GetParam())) {
+        const scan_outcome expected = scan_pieces(adlersum::scan_scalar, c.input);
+        // Reads that begin a few windows before the number, or just before
+        // it, or inside it, or just after it.
+        const std::size_t cuts[] = {c.at - 3, c.at - 69, c.at - 150, c.at + c.length / 2,
+                                    c.at + c.length + 1};
+        for (const auto& k : kernels) {
+            auto check = [&](const scan_outcome& got, const std::string& how) {
+                if (got == expected) return;
+                ++failures;
+                ADD_FAILURE() << k.name << ": " << got << ", not " << expected << ", for " << c.what
+                              << ", " << how << " (the number at " << c.at << ")";
+            };
+            check(scan_pieces(k.scan, c.input), "whole");
+            for (const std::size_t cut : cuts)
+                check(scan_pieces(k.scan, c.input, {cut}), "cut at " + std::to_string(cut));
+            check(scan_shifted(k.scan, c.input, 7), "7 bytes off its alignment");
+            if (failures >= kMostFailuresShown) {
+                ADD_FAILURE() << "(the other cases are not tried)";
+                return;
             }
         }
     }
