@@ -28,8 +28,9 @@ struct loop_limits {
     // Numbers of the loop's shape, repeated in turn before and after the
     // number that is tried.
     std::vector<std::string> run;
-    std::string own_separator; // between the numbers of the run, when the separator is tried only
-                               // around the number
+    // Between the numbers of the run when the separator is tried only
+    // around the number (none: joined by signs).
+    std::string own_separator;
     std::vector<int> limits;
     bool signs;    // the number tried after a '-' and a '+' too
     int zeros = 0; // leading zeros of the number tried (a column padded wider)
@@ -45,6 +46,11 @@ const std::vector<std::string> kSeparators = {
 // Bytes of the run before the number tried, and after it: enough windows
 // that a loop of one shape has taken over when the number comes.
 constexpr std::size_t kRunBytes = 5 * 64;
+// Up to this many numbers more before it, one more from case to case: where
+// a loop begins is found from the run's first windows, and the numbers
+// after that put the one tried at a place of a 64-byte block that changes
+// with their count (numbers of 11 bytes: every fourth place in 16 cases).
+constexpr std::size_t kPlaces = 16;
 
 // The words of the word loop end 7, 15 and 23 digits from the first byte of
 // a step; the separator (1 to 3 bytes) and a sign come before the digits in
@@ -193,16 +199,20 @@ std::vector<std::string> numbers_of_width(int n) {
 }
 
 // The numbers of the run, in turn from `next`, each followed by sep, for
-// at least `bytes` bytes.
+// at least `bytes` bytes, and `more` numbers after those.
 std::string run_text(const loop_limits& loop, std::size_t bytes, const std::string& sep,
-                     std::size_t& next) {
+                     std::size_t& next, std::size_t more = 0) {
     std::string s;
-    while (s.size() < bytes) {
+    auto add_one = [&] {
         const std::string& number = loop.run[next++ % loop.run.size()];
         // (joined by signs, a number without its own sign takes one)
         s += sep.empty() && number[0] != '-' && number[0] != '+' ? "+" + number : number;
         s += sep;
-    }
+    };
+    while (s.size() < bytes)
+        add_one();
+    for (std::size_t i = 0; i < more; ++i)
+        add_one();
     return s;
 }
 
@@ -249,7 +259,8 @@ std::vector<width_case> cases_of(const loop_limits& loop) {
                 for (const std::string& digits : numbers_of_width(width)) {
                     for (const std::string& sign : signs) {
                         const std::string number = sign + std::string(loop.zeros, '0') + digits;
-                        const std::string before = run_text(loop, kRunBytes, between, next);
+                        const std::string before =
+                            run_text(loop, kRunBytes, between, next, cases.size() % kPlaces);
                         cases.push_back(
                             {before + separator + number + separator +
                                  run_text(loop, kRunBytes, between, next),
