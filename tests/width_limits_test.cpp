@@ -49,8 +49,11 @@ constexpr std::size_t kRunBytes = 5 * 64;
 // Up to this many numbers more before it, one more from case to case: where
 // a loop begins is found from the run's first windows, and the numbers
 // after that put the one tried at a place of a 64-byte block that changes
-// with their count (numbers of 11 bytes: every fourth place in 16 cases).
+// with their count (numbers of 11 bytes: 16 places of the 64).
 constexpr std::size_t kPlaces = 16;
+// The text is scanned at an alignment that changes from case to case too:
+// 1 to this many bytes off.
+constexpr std::size_t kMostOff = 63;
 
 // The words of the word loop end 7, 15 and 23 digits from the first byte of
 // a step; the separator (1 to 3 bytes) and a sign come before the digits in
@@ -233,6 +236,7 @@ struct width_case {
     std::string input;
     std::size_t at;
     std::size_t length;
+    std::size_t off;  // bytes off its alignment (scan_shifted)
     std::string what; // the number and its separators, for a failure
 };
 
@@ -265,6 +269,7 @@ std::vector<width_case> cases_of(const loop_limits& loop) {
                             {before + separator + number + separator +
                                  run_text(loop, kRunBytes, between, next),
                              before.size() + separator.size(), number.size(),
+                             1 + cases.size() % kMostOff,
                              number + " (" + std::to_string(width) + " digits) after " +
                                  (only_around ? "a run apart by \"" + escaped(loop.own_separator) +
                                                     "\", then "
@@ -305,7 +310,8 @@ TEST_P(WidthLimits, EveryKernelReadsWhatTheByteLoopReads) {
             check(scan_pieces(k.scan, c.input), "whole");
             for (const std::size_t cut : cuts)
                 check(scan_pieces(k.scan, c.input, {cut}), "cut at " + std::to_string(cut));
-            check(scan_shifted(k.scan, c.input, 7), "7 bytes off its alignment");
+            check(scan_shifted(k.scan, c.input, c.off),
+                  std::to_string(c.off) + " bytes off its alignment");
             if (failures >= kMostFailuresShown) {
                 ADD_FAILURE() << "(the other cases are not tried)";
                 return;
