@@ -148,7 +148,12 @@ const loop_limits kLoops[] = {
      {5, 16, 20},
      true},
     // od -td2 columns: 5 digits whose first is at most 5 stay below 65521
-    {"signed_5_digits", {"-32768", "32767", "-12345", "-1", "55555", "+5000"}, " ", {4, 5}, true},
+    // (and unsigned ones one byte apart, whose digits a 5-digit value must not take)
+    {"signed_5_digits",
+     {"-32768", "32767", "-12345", "-1", "55555", "+5000", "42", "17", "9"},
+     " ",
+     {4, 5},
+     true},
     // columns padded wider than their values
     {"padded_to_24_digits",
      {"000012345678901234567890", "000018446744073709551615", "000000000000000000000000",
