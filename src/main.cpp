@@ -10,7 +10,8 @@ using namespace adlersum;
 
 namespace {
 
-// Size of one read; see bench/ for how it was chosen.
+// Size of one read: large enough that the calls cost little against the
+// scan, small enough to stay in the second-level cache as it is scanned.
 constexpr std::size_t kBlockSize = 256 * 1024;
 
 // Pipe buffer asked for when standard input is a pipe: fewer, larger reads.

@@ -9,8 +9,8 @@
 // made from the number ends; three places at a time get byte weights 1, 10
 // and 100, and byte multiply-adds form both sums. That costs a step per
 // three places, where converting costs one per number: it pays for the up
-// to 16 numbers of a window of short ones. (Numbers of 5 to 8 digits took
-// about 1.5 times as long this way as converted two at a time.)
+// to 16 numbers of a window of short ones, and not for numbers of 5 to 8
+// digits, which are fewer to a window and converted two at a time.
 //
 // Signed numbers of up to 4 digits, and in a run of windows with small
 // negative numbers those of 5 whose values stay below 65521 (od -td2
@@ -954,9 +954,14 @@ struct avx2 {
             return f.template operator()<fold_kind::slots_20>();
         case fold_kind::signed_16:
             return f.template operator()<fold_kind::signed_16>();
-        default:
-            return f.template operator()<fold_kind::signed_slots>();
+        case fold_kind::signed_slots:
+        // kind_of never gives the last two kinds: padded_20 and
+        // signed_reduced are entered only from steady_run's own exits.
+        case fold_kind::padded_20:
+        case fold_kind::signed_reduced:
+            break;
         }
+        return f.template operator()<fold_kind::signed_slots>();
     }
 
     // Folds a window's numbers the way of `kind`; twenty when one of them
@@ -1140,7 +1145,10 @@ struct avx2 {
             }
             p += kWindow - __builtin_clzll(cut_after);
             if constexpr (kind == fold_kind::signed_16) {
-                // Small negative numbers: a loop of their own (small_negatives).
+                // Small negative numbers: a loop of their own (small_negatives),
+                // after two values of the window took the wrap path; any
+                // value from the wrap threshold up counts, whether written
+                // as a small negative number or not.
                 if (wrapped >= 2) [[unlikely]] {
                     into = sums;
                     return reduced_run(into, p, end, next, known);
@@ -1308,7 +1316,7 @@ struct avx2 {
             const block_numbers b = numbers_ending(u, all_starts, afters, negative);
             // (u taken past the block before its numbers are folded: the
             // block's masks are done with then, which leaves the loop of
-            // pairs more registers; 1.6% fewer instructions)
+            // pairs more registers)
             carry_past(u, m, all_starts, minus_at);
             fold_block_reduced(sums, p, b.first, b.starts, afters, b.first_minus, negative, twenty,
                                wraps);
@@ -1352,8 +1360,7 @@ struct avx2 {
     }
 
     // Out of line: few windows come this way, and its copies of every fold,
-    // inlined in the window loop, made the loops of one shape slower (lines
-    // of 32-bit values by about 6%).
+    // inlined in the window loop, would crowd the loops of one shape.
     [[gnu::noinline]] static void fold_numbers(pending&, adler_sums& into, const unsigned char* p,
                                                std::uint64_t starts, std::uint64_t ends,
                                                std::uint64_t negative, width w) {

@@ -209,8 +209,8 @@ inline constexpr auto kIsSpace = [] {
 // sign is sure, it does not. Reads up to 8 bytes before p.
 //
 // A small value after a '-' (2^32 - m, from the wrap threshold up) takes
-// the exact step by two reductions modulo 65521, on a branch: lines of
-// such numbers read at 0.85 times the byte loop's speed that way. With
+// the exact step by two reductions modulo 65521, on a branch, which lines
+// of such numbers mispredict often enough to fall behind the byte loop. With
 // reduced, s1 is kept reduced instead, which needs neither the branch nor
 // the reductions of s1 (step_reduced_any) but costs more for other values.
 // Given `wrapping`, the run stops after kWrapsBeforeReduced such values,
