@@ -10,8 +10,8 @@ using namespace adlersum;
 
 namespace {
 
-// Size of one read: large enough that the calls cost little against the
-// scan, small enough to stay in the second-level cache as it is scanned.
+// Size of one read: a call's fixed cost (a microsecond or so) is small
+// against scanning 256 KiB, and the block stays small next to the caches.
 constexpr std::size_t kBlockSize = 256 * 1024;
 
 // Pipe buffer asked for when standard input is a pipe: fewer, larger reads.
