@@ -68,6 +68,13 @@ for d in "${emulated_dirs[@]}"; do
     excludes+=(--exclude-directories "$(python3 -c 'import re, sys; print(re.escape(sys.argv[1]))' "$d")")
 done
 
+# The AVX2 kernel built once more for the tests of its lane sums
+# (avx2_probe.cpp) runs only what those tests call: its counters would
+# count the rest of the file's branches twice, once never taken.
+while IFS= read -r dir; do
+    excludes+=(--exclude-directories "$(python3 -c 'import re, sys; print(re.escape(sys.argv[1]))' "$dir")")
+done < <(find "$build" -name '*.gcno' -path '*/avx2_probe.dir/*' -printf '%h\n' | sort -u)
+
 out=$build/coverage
 rm -rf "$out"
 mkdir -p "$out"
