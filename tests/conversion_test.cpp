@@ -10,13 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "decimal.hpp"
 #include "long_number.hpp"
 
 using namespace adlersum;
 
 namespace {
 
-__extension__ using u128 = unsigned __int128;
+using testing_support::decimal;
+using testing_support::u128;
 
 u128 digits_value(const std::string& digits) {
     u128 v = 0;
@@ -30,15 +32,6 @@ std::uint32_t defined_value(const std::string& digits, bool negative) {
     if (v > UINT64_MAX) return UINT32_MAX;
     const auto m = static_cast<std::uint64_t>(v);
     return static_cast<std::uint32_t>(negative ? 0 - m : m);
-}
-
-std::string decimal(u128 v) {
-    std::string s;
-    do {
-        s.insert(s.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
-        v /= 10;
-    } while (v != 0);
-    return s;
 }
 
 // Numbers of up to 20 digits about 2^64 - 1 and about the place where the

@@ -54,6 +54,7 @@
 #include <array>
 
 #include "adler.hpp"
+#include "decimal.hpp"
 
 namespace fuzz_input {
 
@@ -121,16 +122,8 @@ char space_from(random_bits& rng, unsigned mask) {
     }
 }
 
-__extension__ using u128 = unsigned __int128;
-
-std::string decimal(u128 v) {
-    std::string s;
-    do {
-        s.insert(s.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
-        v /= 10;
-    } while (v != 0);
-    return s;
-}
+using testing_support::decimal;
+using testing_support::u128;
 
 std::string random_digits(random_bits& rng, std::size_t n) {
     std::string s(n, '0');
