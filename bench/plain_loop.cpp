@@ -25,25 +25,31 @@ constexpr unsigned kLastDigit = UINT64_MAX % 10;
 
 enum class at { between, sign, digits };
 
+struct sums {
+    std::uint32_t s1 = 1, s2 = 0;
+};
+
+// What the program takes for a number: past 2^64 - 1 the value saturates
+// and the sign is not applied; else it is negated modulo 2^64 after a '-';
+// then cut to 32 bits.
+std::uint32_t number_value(std::uint64_t value, bool negative, bool saturated) {
+    return saturated ? UINT32_MAX : static_cast<std::uint32_t>(negative ? 0 - value : value);
+}
+
+sums fold(sums s, std::uint32_t v) {
+    s.s1 = (s.s1 + v) % kModulus; // s1 + v wraps in 32 bits first
+    s.s2 = (s.s2 + s.s1) % kModulus;
+    return s;
+}
+
 } // namespace
 
 int main() {
     static unsigned char buf[kReadSize];
-    std::uint32_t s1 = 1, s2 = 0;
+    sums s;
     at where = at::between;
     std::uint64_t value = 0;
     bool negative = false, saturated = false;
-
-    auto fold = [&] {
-        // Past 2^64 - 1 the value saturates and the sign is not applied.
-        const std::uint32_t v =
-            saturated ? UINT32_MAX : static_cast<std::uint32_t>(negative ? 0 - value : value);
-        s1 = (s1 + v) % kModulus; // s1 + v wraps in 32 bits first
-        s2 = (s2 + s1) % kModulus;
-        value = 0;
-        negative = saturated = false;
-        where = at::between;
-    };
 
     for (;;) {
         const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
@@ -64,10 +70,14 @@ int main() {
                 where = at::digits;
                 continue;
             }
-            if (where == at::digits)
-                fold();
-            else if (where == at::sign)
+            if (where == at::digits) {
+                s = fold(s, number_value(value, negative, saturated));
+                value = 0;
+                negative = saturated = false;
+                where = at::between;
+            } else if (where == at::sign) {
                 goto done; // a sign without a digit after it ends the reading
+            }
             if (c == ' ' || (c >= '\t' && c <= '\r')) continue;
             if (c == '+' || c == '-') {
                 negative = c == '-';
@@ -77,8 +87,8 @@ int main() {
             goto done;
         }
     }
-    if (where == at::digits) fold();
+    if (where == at::digits) s = fold(s, number_value(value, negative, saturated));
 done:
-    std::printf("%u\n", s2 << 16 | s1);
+    std::printf("%u\n", s.s2 << 16 | s.s1);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
