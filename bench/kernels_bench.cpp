@@ -12,10 +12,10 @@
 namespace {
 
 std::string make(const std::string& shape, std::size_t size) {
-    std::mt19937_64 rng(1);
+    bench::source src{std::mt19937_64(1)};
     std::string s;
     while (s.size() < size)
-        bench::append_piece(shape, rng, s);
+        bench::append_piece(shape, src, s);
     return s;
 }
 

@@ -9,14 +9,23 @@
 
 namespace bench {
 
-inline constexpr const char* kShapes[] = {"od",   "od_td2", "u32",      "signed", "u64",
-                                          "crlf", "padded", "tsv",      "joined", "mixed",
-                                          "long", "run",    "small_neg"};
+inline constexpr const char* kShapes[] = {
+    "od",  "od_td2",   "od_td4", "u32",   "signed", "u64", "crlf",      "padded",
+    "tsv", "tsv_crlf", "joined", "mixed", "long",   "run", "small_neg", "seq"};
+
+// Where a shape's pieces come from: the random numbers, and the count of
+// pieces asked for, this one included (seq's number).
+struct source {
+    std::mt19937_64 rng;
+    std::uint64_t pieces = 0;
+};
 
 // Appends one piece of the shape; false for a shape it does not know.
-inline bool append_piece(const std::string& shape, std::mt19937_64& rng, std::string& out) {
+inline bool append_piece(const std::string& shape, source& src, std::string& out) {
     char buf[32];
+    std::mt19937_64& rng = src.rng;
     auto u32 = [&] { return static_cast<unsigned>(rng()); };
+    ++src.pieces;
     if (shape == "od") { // like od -An -tu1 -v of random bytes: 16 a line, right-aligned
         for (int i = 0; i < 16; ++i) {
             std::snprintf(buf, sizeof buf, "%4u", u32() & 255);
@@ -26,6 +35,12 @@ inline bool append_piece(const std::string& shape, std::mt19937_64& rng, std::st
     } else if (shape == "od_td2") { // like od -An -td2 -v: signed 16-bit values, 8 a line
         for (int i = 0; i < 8; ++i) {
             std::snprintf(buf, sizeof buf, "%7d", static_cast<int>(u32() & 0xffff) - 32768);
+            out += buf;
+        }
+        out += '\n';
+    } else if (shape == "od_td4") { // like od -An -td4 -v: signed 32-bit values, 4 a line
+        for (int i = 0; i < 4; ++i) {
+            std::snprintf(buf, sizeof buf, "%12d", static_cast<int>(u32()));
             out += buf;
         }
         out += '\n';
@@ -49,6 +64,14 @@ inline bool append_piece(const std::string& shape, std::mt19937_64& rng, std::st
             out += std::to_string(u32() & 255);
         }
         out += '\n';
+    } else if (shape == "tsv_crlf") { // 0-99999, tab-separated, 6 a line, CRLF line ends
+        for (int i = 0; i < 6; ++i) {
+            if (i != 0) out += '\t';
+            out += std::to_string(u32() % 100000);
+        }
+        out += "\r\n";
+    } else if (shape == "seq") { // like seq 1 N: 1, 2, 3, ... one a line
+        out += std::to_string(src.pieces) + '\n';
     } else if (shape == "joined") { // 12+5-7...: numbers of 1-4 digits, signs between
         for (int i = 0; i < 16; ++i) {
             out += std::to_string(u32() % (rng() % 2 ? 10000 : 100));
