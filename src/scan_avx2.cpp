@@ -162,13 +162,14 @@ inline __m256i wide_slot(const unsigned char* last, std::ptrdiff_t n) {
 // bits of each lane are the value modulo 2^32.
 inline __m256i slot_values(__m128i first, __m128i second) {
     const __m256i d = _mm256_set_m128i(second, first);
-    const __m256i pairs = _mm256_maddubs_epi16(_mm256_set1_epi16(0x010a), d);
-    const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));
+    const __m256i pairs = _mm256_maddubs_epi16(_mm256_set1_epi16(kPairFactors), d);
+    const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(kFourFactors));
     const __m256i eights =
-        _mm256_madd_epi16(_mm256_packs_epi32(fours, fours), _mm256_set1_epi32(0x00012710));
+        _mm256_madd_epi16(_mm256_packs_epi32(fours, fours), _mm256_set1_epi32(kEightFactors));
     // high 8 digits * 10^8 + low 8 digits
-    return _mm256_add_epi64(_mm256_mul_epu32(eights, _mm256_set1_epi64x(100000000)),
-                            _mm256_srli_epi64(eights, 32));
+    return _mm256_add_epi64(
+        _mm256_mul_epu32(eights, _mm256_set1_epi64x(static_cast<long long>(kTen8))),
+        _mm256_srli_epi64(eights, 32));
 }
 
 // Small numbers after a '-' (values, negated, from the wrap threshold up,
@@ -258,15 +259,17 @@ template <bool any_negative>
 // 0 to 3: a, c, b, d (the 128-bit halves pack side by side).
 // (Negated digits too, as slot_values takes them.)
 inline __m256i quad_values(__m128i a, __m128i b, __m128i c, __m128i d) {
-    const __m256i tens = _mm256_set1_epi16(0x010a), hundreds = _mm256_set1_epi32(0x00010064);
+    const __m256i tens = _mm256_set1_epi16(kPairFactors),
+                  hundreds = _mm256_set1_epi32(kFourFactors);
     const __m256i ab =
         _mm256_madd_epi16(_mm256_maddubs_epi16(tens, _mm256_set_m128i(b, a)), hundreds);
     const __m256i cd =
         _mm256_madd_epi16(_mm256_maddubs_epi16(tens, _mm256_set_m128i(d, c)), hundreds);
     const __m256i eights =
-        _mm256_madd_epi16(_mm256_packs_epi32(ab, cd), _mm256_set1_epi32(0x00012710));
-    return _mm256_add_epi64(_mm256_mul_epu32(eights, _mm256_set1_epi64x(100000000)),
-                            _mm256_srli_epi64(eights, 32));
+        _mm256_madd_epi16(_mm256_packs_epi32(ab, cd), _mm256_set1_epi32(kEightFactors));
+    return _mm256_add_epi64(
+        _mm256_mul_epu32(eights, _mm256_set1_epi64x(static_cast<long long>(kTen8))),
+        _mm256_srli_epi64(eights, 32));
 }
 
 // Lanes of values (32-bit) from the wrap threshold up, as their sign bits:
@@ -490,7 +493,7 @@ alignas(32) inline constexpr signed char kPairWeights[2][32] = {
 // minus is 1.
 inline __m256i fours(__m256i digits, std::uint64_t minus) {
     const __m256i w = _mm256_load_si256(reinterpret_cast<const __m256i*>(kPairWeights[minus]));
-    return _mm256_madd_epi16(_mm256_maddubs_epi16(digits, w), _mm256_set1_epi32(0x00010064));
+    return _mm256_madd_epi16(_mm256_maddubs_epi16(digits, w), _mm256_set1_epi32(kFourFactors));
 }
 
 // The digits of 2^64 - 1 as the last 20 bytes of a wide slot.
@@ -557,7 +560,7 @@ inline void fold_slots_reduced(adler_sums& into, const unsigned char* p, std::ui
     // The pair's 8-digit groups: the first two of a and of b (the digits
     // above the last 16) in the low half, the last two in the high half.
     const __m256i groups =
-        _mm256_madd_epi16(_mm256_packs_epi32(a, b), _mm256_set1_epi32(0x00012710));
+        _mm256_madd_epi16(_mm256_packs_epi32(a, b), _mm256_set1_epi32(kEightFactors));
     // Weighted 10^16, 10^8 and 1 in 64-bit products (a single uop, where on
     // Intel's CPUs a 32-bit multiply takes two and a horizontal add three):
     // the even lanes (the empty first group, the third) times 0 and 10^8,
@@ -692,14 +695,14 @@ inline digit_bytes digits_at(const unsigned char* p) {
 template <int digits>
 inline void short_values(const unsigned char* p, std::uint16_t (&value)[kWindow]) {
     static_assert(digits == 4 || digits == 5);
-    const __m256i tens = _mm256_set1_epi16(0x010a); // 10 for the byte before, 1 for the byte
+    const __m256i tens = _mm256_set1_epi16(kPairFactors); // 10 for the byte before, 1 for the byte
     const __m256i both = _mm256_set1_epi16(-1);
     // 10000 * d[e - 4] where bytes e - 4 to e - 1 are digits, from the byte
     // pairs that begin at e - 4 and at e - 2.
     auto ten_thousands = [both](const digit_bytes& back4, const digit_bytes& back2) {
         return _mm256_and_si256(
             _mm256_mullo_epi16(_mm256_and_si256(back4.value, _mm256_set1_epi16(0x00ff)),
-                               _mm256_set1_epi16(10000)),
+                               _mm256_set1_epi16(static_cast<short>(kTen4))),
             _mm256_cmpeq_epi16(_mm256_and_si256(back4.is_digit, back2.is_digit), both));
     };
     for (int half = 0; half < kWindow; half += 32) {
@@ -709,14 +712,14 @@ inline void short_values(const unsigned char* p, std::uint16_t (&value)[kWindow]
         // 16-bit lane i: the value for byte 2i (even) or 2i + 1 (odd).
         __m256i even = _mm256_add_epi16(
             _mm256_maddubs_epi16(back1.value, tens),
-            _mm256_and_si256(
-                _mm256_mullo_epi16(_mm256_maddubs_epi16(back3.value, tens), _mm256_set1_epi16(100)),
-                _mm256_cmpeq_epi16(back2.is_digit, both)));
+            _mm256_and_si256(_mm256_mullo_epi16(_mm256_maddubs_epi16(back3.value, tens),
+                                                _mm256_set1_epi16(static_cast<short>(kTen2))),
+                             _mm256_cmpeq_epi16(back2.is_digit, both)));
         __m256i odd = _mm256_add_epi16(
             _mm256_maddubs_epi16(at.value, tens),
-            _mm256_and_si256(
-                _mm256_mullo_epi16(_mm256_maddubs_epi16(back2.value, tens), _mm256_set1_epi16(100)),
-                _mm256_cmpeq_epi16(back1.is_digit, both)));
+            _mm256_and_si256(_mm256_mullo_epi16(_mm256_maddubs_epi16(back2.value, tens),
+                                                _mm256_set1_epi16(static_cast<short>(kTen2))),
+                             _mm256_cmpeq_epi16(back1.is_digit, both)));
         if constexpr (digits == 5) {
             const digit_bytes back4 = digits_at(q - 4);
             even = _mm256_add_epi16(even, ten_thousands(back4, back2));
