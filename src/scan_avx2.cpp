@@ -18,12 +18,13 @@
 // the bytes before it, then s1 is kept reduced, so each step, negated
 // values included, is exact without a division.
 //
-// Up to 16 digits: two numbers at a time are loaded as the 16 bytes that
-// end at their last digits, the bytes before their first digits masked
-// off, and converted side by side with multiply-adds; the values are then
-// folded one by one as defined. Up to 20: the same from 32 bytes, the
+// Up to 20 digits, a window at a time: two numbers at a time are loaded as
+// the 32 bytes that end at their last digits, the bytes before their first
+// digits masked off, and converted side by side with multiply-adds, the
 // values formed modulo 2^32 (which is all that is stored), and a number
-// that may pass 2^64 - 1 compared with the digits of that.
+// that may pass 2^64 - 1 compared with the digits of that; the values are
+// then folded one by one as defined. The loops below convert numbers of
+// up to 16 digits from 16 bytes the same way.
 //
 // Numbers of up to 16 digits, in a run of windows of them: six at a time,
 // slots past the last number empty, with no branch on how many there are;
@@ -200,35 +201,6 @@ inline constexpr int kWindowsWithoutSmall16 = 8;
 // of their own (wide_stream_run), and back to the windows' loops after a
 // period of this many bytes (32 blocks) without a value that may wrap s1.
 inline constexpr std::ptrdiff_t kSmallPeriod = 32 * kWindow;
-
-// Folds a window's unsigned numbers of up to 16 digits, with at least
-// kReadBefore readable bytes before the window. Always inlined, as fold_as
-// is: as a call (GCC makes it one at -O2), the sums went through memory.
-[[gnu::always_inline]] inline void fold_slots(adler_sums& into, const unsigned char* p,
-                                              std::uint64_t starts, std::uint64_t ends) {
-    count_values(into, static_cast<std::uint32_t>(__builtin_popcountll(ends)));
-    adler_sums sums = into;
-    while (ends != 0) {
-        const std::ptrdiff_t first_a = __builtin_ctzll(starts), last_a = __builtin_ctzll(ends);
-        const std::ptrdiff_t n_a = last_a - first_a + 1;
-        starts &= starts - 1;
-        ends &= ends - 1;
-        const __m128i a = slot(p + last_a, n_a);
-        __m128i b = _mm_setzero_si128();
-        const bool has_b = ends != 0;
-        if (has_b) {
-            const std::ptrdiff_t first_b = __builtin_ctzll(starts), last_b = __builtin_ctzll(ends);
-            starts &= starts - 1;
-            ends &= ends - 1;
-            b = slot(p + last_b, last_b - first_b + 1);
-        }
-        // (up to 16 digits: the value's low 32 bits are what is stored)
-        const __m256i v = slot_values(a, b);
-        add_counted(sums, static_cast<std::uint32_t>(_mm256_extract_epi64(v, 0)));
-        if (has_b) add_counted(sums, static_cast<std::uint32_t>(_mm256_extract_epi64(v, 2)));
-    }
-    into = sums;
-}
 
 // The values of four slots, as slot_values takes two, in 64-bit lanes
 // 0 to 3: a, c, b, d (the 128-bit halves pack side by side).
@@ -489,7 +461,8 @@ inline bool saturates(__m256i digits) {
 }
 
 // Folds a window's numbers of up to 16 digits, some after a '-', two at a
-// time as fold_slots does, with s1 reduced on entry and kept so
+// time, each from the 16 bytes that end at its last digit (slot_values),
+// with s1 reduced on entry and kept so
 // (step_remainder): for windows with small negative numbers. The digits of
 // a number after a '-' are negated in its slot (slot_before), which gives
 // its value modulo 2^32. Reads 15 bytes before the window.
@@ -562,8 +535,9 @@ inline void fold_slots_reduced(adler_sums& into, const unsigned char* p, std::ui
     return values;
 }
 
-// Folds a window's numbers of up to 20 digits two at a time, as fold_slots
-// does, but from their values modulo 2^32 alone (the 8-digit groups
+// Folds a window's numbers of up to 20 digits two at a time, each from the
+// 32 bytes that end at its last digit (wide_slot), from their values
+// modulo 2^32 alone (the 8-digit groups
 // weighted 1, 10^8 and 10^16 mod 2^32), so that the digits above the last
 // 16 cost no more than the others (wide_pair_values, which compares a
 // number that may pass 2^64 - 1 with its digits). Reads 31 bytes before
@@ -943,10 +917,8 @@ struct avx2 {
             fold_linear(sums, p, (ends << 1) - starts, ends);
         else if constexpr (kind == fold_kind::short_signed)
             fold_short_signed(sums, p, starts, ends, negative);
-        else if constexpr (kind == fold_kind::slots_16)
-            fold_slots(sums, p, starts, ends);
-        else if constexpr (kind == fold_kind::slots_20)
-            // Looked for always: most windows of 64-bit values hold a number of 20 digits.
+        else if constexpr (kind == fold_kind::slots_16 || kind == fold_kind::slots_20)
+            // (slots_16's own loop takes its values in lanes: fold_lanes)
             fold_slots_wide<false>(sums, p, starts, ends, 0);
         else
             fold_slots_reduced(sums, p, starts, ends, negative);
@@ -1303,10 +1275,8 @@ struct avx2 {
             adler_sums copy = into;
             fold_slots_wide<true>(copy, p, starts, ends, negative);
             into = copy;
-        } else if (w == width::up_to_20) {
-            fold_as<fold_kind::slots_20>(into, p, starts, ends, 0);
         } else {
-            fold_as<fold_kind::slots_16>(into, p, starts, ends, 0);
+            fold_as<fold_kind::slots_20>(into, p, starts, ends, 0);
         }
     }
 };
