@@ -46,7 +46,6 @@ inline const unsigned char* count_leading_zeros(const unsigned char* first,
     return skip_leading_zeros(first, last);
 }
 
-inline constexpr std::uint64_t kTen16 = 10000000000000000u;
 // Digits above the last 16 from which the value may pass 2^64 - 1: below
 // 1844, 1843 * 10^16 + 10^16 - 1 < 2^64 - 1.
 inline constexpr std::uint64_t kHighAtLimit = UINT64_MAX / kTen16;
@@ -66,8 +65,7 @@ inline std::uint32_t stored_value(std::uint64_t low, const unsigned char* last, 
         const std::uint64_t x = swar_4((load_word(last - 23) ^ kZeroChars) >> 32 &
                                        (~std::uint64_t{0} << (32 - 8 * high_digits) & 0xffffffff));
         if (x >= kHighAtLimit) [[unlikely]] {
-            if (__builtin_mul_overflow(x, kTen16, &v) || __builtin_add_overflow(v, low, &v))
-                return UINT32_MAX;
+            if (passes_64(x, kTen16, low, v)) return UINT32_MAX;
         } else {
             v = x * kTen16 + low;
         }

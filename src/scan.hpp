@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "adler.hpp"
+#include "ladder.hpp"
 
 namespace adlersum {
 
@@ -65,8 +66,7 @@ inline void push_digit(token& t, unsigned digit) {
         return;
     }
     std::uint64_t m;
-    if (t.overflow || __builtin_mul_overflow(t.magnitude, 10u, &m) ||
-        __builtin_add_overflow(m, digit, &m))
+    if (t.overflow || passes_64(t.magnitude, kTen, digit, m))
         t.overflow = true;
     else
         t.magnitude = m;

@@ -18,12 +18,13 @@
 // the bytes before it, then s1 is kept reduced, so each step, negated
 // values included, is exact without a division.
 //
-// Up to 16 digits: two numbers at a time are loaded as the 16 bytes that
-// end at their last digits, the bytes before their first digits masked
-// off, and converted side by side with multiply-adds; the values are then
-// folded one by one as defined. Up to 20: the same from 32 bytes, the
+// Up to 20 digits, a window at a time: two numbers at a time are loaded as
+// the 32 bytes that end at their last digits, the bytes before their first
+// digits masked off, and converted side by side with multiply-adds, the
 // values formed modulo 2^32 (which is all that is stored), and a number
-// that may pass 2^64 - 1 compared with the digits of that.
+// that may pass 2^64 - 1 compared with the digits of that; the values are
+// then folded one by one as defined. The loops below convert numbers of
+// up to 16 digits from 16 bytes the same way.
 //
 // Numbers of up to 16 digits, in a run of windows of them: six at a time,
 // slots past the last number empty, with no branch on how many there are;
@@ -162,13 +163,14 @@ inline __m256i wide_slot(const unsigned char* last, std::ptrdiff_t n) {
 // bits of each lane are the value modulo 2^32.
 inline __m256i slot_values(__m128i first, __m128i second) {
     const __m256i d = _mm256_set_m128i(second, first);
-    const __m256i pairs = _mm256_maddubs_epi16(_mm256_set1_epi16(0x010a), d);
-    const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));
+    const __m256i pairs = _mm256_maddubs_epi16(_mm256_set1_epi16(kPairFactors), d);
+    const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(kFourFactors));
     const __m256i eights =
-        _mm256_madd_epi16(_mm256_packs_epi32(fours, fours), _mm256_set1_epi32(0x00012710));
+        _mm256_madd_epi16(_mm256_packs_epi32(fours, fours), _mm256_set1_epi32(kEightFactors));
     // high 8 digits * 10^8 + low 8 digits
-    return _mm256_add_epi64(_mm256_mul_epu32(eights, _mm256_set1_epi64x(100000000)),
-                            _mm256_srli_epi64(eights, 32));
+    return _mm256_add_epi64(
+        _mm256_mul_epu32(eights, _mm256_set1_epi64x(static_cast<long long>(kTen8))),
+        _mm256_srli_epi64(eights, 32));
 }
 
 // Small numbers after a '-' (values, negated, from the wrap threshold up,
@@ -176,13 +178,14 @@ inline __m256i slot_values(__m128i first, __m128i second) {
 // takes such a value on a branch that text mixing them with other values
 // mispredicts. Loops of windows with them keep s1 reduced instead, so that
 // no step branches on the value (step_remainder, or step_reduced for
-// numbers of up to 5 digits), which costs more for every other value. A
-// loop of signed windows of numbers of up to 16 digits turns to them after
-// a window with two such values, and back after some windows in a row
-// without a number of at most 5 digits after a '-': in text that mixes
-// them with others, a few windows without one are common, and a loop left
-// and taken again costs more than some windows of reduced steps. Numbers
-// of up to 20 digits turn to such a loop at one (wide_stream_run).
+// numbers of up to 5 digits), which costs more for every other value.
+// Signed numbers of up to 16 digits turn to such a loop where the stream
+// loop stops at a block with two such values (or at once for any other
+// reason), and back after some windows in a row without a number of at
+// most 5 digits after a '-': in text that mixes them with others, a few
+// windows without one are common, and a loop left and taken again costs
+// more than some windows of reduced steps. Numbers of up to 20 digits turn
+// to such a loop at one (wide_stream_run).
 // (small_negatives: starts marked in negative, r6 the bytes that begin 6
 // digits in a row.)
 inline bool small_negatives(std::uint64_t negative, std::uint64_t r6) {
@@ -199,74 +202,21 @@ inline constexpr int kWindowsWithoutSmall16 = 8;
 // period of this many bytes (32 blocks) without a value that may wrap s1.
 inline constexpr std::ptrdiff_t kSmallPeriod = 32 * kWindow;
 
-// add_counted's step, counting in wrapped the values it took from the wrap
-// threshold up.
-inline void step_counting_wraps(adler_sums& sums, int& wrapped, std::uint32_t v) {
-    if (v >= kWrapThreshold) [[unlikely]] {
-        add_wrapping(sums, v);
-        ++wrapped;
-    } else {
-        add_counted(sums, v);
-    }
-}
-
-// Folds a window's numbers of up to 16 digits, with at least kReadBefore
-// readable bytes before the window; any_negative when some follow a '-'.
-// Returns how many values took the wrap path. Always inlined, as fold_as
-// is, in the loops of one shape: as a call (GCC makes it one at -O2), the
-// sums went through memory and the loop's constants were saved around it
-// in every window.
-template <bool any_negative>
-[[gnu::always_inline]] inline int fold_slots(adler_sums& into, const unsigned char* p,
-                                             std::uint64_t starts, std::uint64_t ends,
-                                             std::uint64_t negative) {
-    count_values(into, static_cast<std::uint32_t>(__builtin_popcountll(ends)));
-    adler_sums sums = into;
-    int wrapped = 0;
-    while (ends != 0) {
-        const std::ptrdiff_t first_a = __builtin_ctzll(starts), last_a = __builtin_ctzll(ends);
-        const std::ptrdiff_t n_a = last_a - first_a + 1;
-        starts &= starts - 1;
-        ends &= ends - 1;
-        const __m128i a = slot(p + last_a, n_a);
-        __m128i b = _mm_setzero_si128();
-        std::ptrdiff_t first_b = -1, last_b = 0, n_b = 0;
-        if (ends != 0) {
-            first_b = __builtin_ctzll(starts);
-            last_b = __builtin_ctzll(ends);
-            n_b = last_b - first_b + 1;
-            starts &= starts - 1;
-            ends &= ends - 1;
-            b = slot(p + last_b, n_b);
-        }
-        const __m256i v = slot_values(a, b);
-        step_counting_wraps(sums, wrapped,
-                            stored_value<false, any_negative>(
-                                static_cast<std::uint64_t>(_mm256_extract_epi64(v, 0)), p + last_a,
-                                n_a, negative >> first_a & 1));
-        if (first_b >= 0)
-            step_counting_wraps(sums, wrapped,
-                                stored_value<false, any_negative>(
-                                    static_cast<std::uint64_t>(_mm256_extract_epi64(v, 2)),
-                                    p + last_b, n_b, negative >> first_b & 1));
-    }
-    into = sums;
-    return wrapped;
-}
-
 // The values of four slots, as slot_values takes two, in 64-bit lanes
 // 0 to 3: a, c, b, d (the 128-bit halves pack side by side).
 // (Negated digits too, as slot_values takes them.)
 inline __m256i quad_values(__m128i a, __m128i b, __m128i c, __m128i d) {
-    const __m256i tens = _mm256_set1_epi16(0x010a), hundreds = _mm256_set1_epi32(0x00010064);
+    const __m256i tens = _mm256_set1_epi16(kPairFactors),
+                  hundreds = _mm256_set1_epi32(kFourFactors);
     const __m256i ab =
         _mm256_madd_epi16(_mm256_maddubs_epi16(tens, _mm256_set_m128i(b, a)), hundreds);
     const __m256i cd =
         _mm256_madd_epi16(_mm256_maddubs_epi16(tens, _mm256_set_m128i(d, c)), hundreds);
     const __m256i eights =
-        _mm256_madd_epi16(_mm256_packs_epi32(ab, cd), _mm256_set1_epi32(0x00012710));
-    return _mm256_add_epi64(_mm256_mul_epu32(eights, _mm256_set1_epi64x(100000000)),
-                            _mm256_srli_epi64(eights, 32));
+        _mm256_madd_epi16(_mm256_packs_epi32(ab, cd), _mm256_set1_epi32(kEightFactors));
+    return _mm256_add_epi64(
+        _mm256_mul_epu32(eights, _mm256_set1_epi64x(static_cast<long long>(kTen8))),
+        _mm256_srli_epi64(eights, 32));
 }
 
 // Lanes of values (32-bit) from the wrap threshold up, as their sign bits:
@@ -490,7 +440,7 @@ alignas(32) inline constexpr signed char kPairWeights[2][32] = {
 // minus is 1.
 inline __m256i fours(__m256i digits, std::uint64_t minus) {
     const __m256i w = _mm256_load_si256(reinterpret_cast<const __m256i*>(kPairWeights[minus]));
-    return _mm256_madd_epi16(_mm256_maddubs_epi16(digits, w), _mm256_set1_epi32(0x00010064));
+    return _mm256_madd_epi16(_mm256_maddubs_epi16(digits, w), _mm256_set1_epi32(kFourFactors));
 }
 
 // The digits of 2^64 - 1 as the last 20 bytes of a wide slot.
@@ -511,7 +461,8 @@ inline bool saturates(__m256i digits) {
 }
 
 // Folds a window's numbers of up to 16 digits, some after a '-', two at a
-// time as fold_slots does, with s1 reduced on entry and kept so
+// time, each from the 16 bytes that end at its last digit (slot_values),
+// with s1 reduced on entry and kept so
 // (step_remainder): for windows with small negative numbers. The digits of
 // a number after a '-' are negated in its slot (slot_before), which gives
 // its value modulo 2^32. Reads 15 bytes before the window.
@@ -557,7 +508,7 @@ inline void fold_slots_reduced(adler_sums& into, const unsigned char* p, std::ui
     // The pair's 8-digit groups: the first two of a and of b (the digits
     // above the last 16) in the low half, the last two in the high half.
     const __m256i groups =
-        _mm256_madd_epi16(_mm256_packs_epi32(a, b), _mm256_set1_epi32(0x00012710));
+        _mm256_madd_epi16(_mm256_packs_epi32(a, b), _mm256_set1_epi32(kEightFactors));
     // Weighted 10^16, 10^8 and 1 in 64-bit products (a single uop, where on
     // Intel's CPUs a 32-bit multiply takes two and a horizontal add three):
     // the even lanes (the empty first group, the third) times 0 and 10^8,
@@ -584,12 +535,14 @@ inline void fold_slots_reduced(adler_sums& into, const unsigned char* p, std::ui
     return values;
 }
 
-// Folds a window's numbers of up to 20 digits two at a time, as fold_slots
-// does, but from their values modulo 2^32 alone (the 8-digit groups
+// Folds a window's numbers of up to 20 digits two at a time, each from the
+// 32 bytes that end at its last digit (wide_slot), from their values
+// modulo 2^32 alone (the 8-digit groups
 // weighted 1, 10^8 and 10^16 mod 2^32), so that the digits above the last
-// 16 cost no more than the others (wide_pair_values; twenty when the
-// window has a run of 20 digits). Reads 31 bytes before the window.
-template <bool any_negative, bool twenty>
+// 16 cost no more than the others (wide_pair_values, which compares a
+// number that may pass 2^64 - 1 with its digits). Reads 31 bytes before
+// the window.
+template <bool any_negative>
 inline void fold_slots_wide(adler_sums& into, const unsigned char* p, std::uint64_t starts,
                             std::uint64_t ends, std::uint64_t negative) {
     adler_sums sums = into;
@@ -613,7 +566,7 @@ inline void fold_slots_wide(adler_sums& into, const unsigned char* p, std::uint6
             digits_b = wide_slot(p + last_b, last_b - first_b + 1);
             b = fours(digits_b, minus_b);
         }
-        const __m128i values = wide_pair_values(twenty, digits_a, a, digits_b, b);
+        const __m128i values = wide_pair_values(true, digits_a, a, digits_b, b);
         add_counted(sums, static_cast<std::uint32_t>(_mm_cvtsi128_si32(values)));
         if (first_b >= 0)
             add_counted(sums, static_cast<std::uint32_t>(_mm_extract_epi32(values, 1)));
@@ -692,14 +645,14 @@ inline digit_bytes digits_at(const unsigned char* p) {
 template <int digits>
 inline void short_values(const unsigned char* p, std::uint16_t (&value)[kWindow]) {
     static_assert(digits == 4 || digits == 5);
-    const __m256i tens = _mm256_set1_epi16(0x010a); // 10 for the byte before, 1 for the byte
+    const __m256i tens = _mm256_set1_epi16(kPairFactors); // 10 for the byte before, 1 for the byte
     const __m256i both = _mm256_set1_epi16(-1);
     // 10000 * d[e - 4] where bytes e - 4 to e - 1 are digits, from the byte
     // pairs that begin at e - 4 and at e - 2.
     auto ten_thousands = [both](const digit_bytes& back4, const digit_bytes& back2) {
         return _mm256_and_si256(
             _mm256_mullo_epi16(_mm256_and_si256(back4.value, _mm256_set1_epi16(0x00ff)),
-                               _mm256_set1_epi16(10000)),
+                               _mm256_set1_epi16(static_cast<short>(kTen4))),
             _mm256_cmpeq_epi16(_mm256_and_si256(back4.is_digit, back2.is_digit), both));
     };
     for (int half = 0; half < kWindow; half += 32) {
@@ -709,14 +662,14 @@ inline void short_values(const unsigned char* p, std::uint16_t (&value)[kWindow]
         // 16-bit lane i: the value for byte 2i (even) or 2i + 1 (odd).
         __m256i even = _mm256_add_epi16(
             _mm256_maddubs_epi16(back1.value, tens),
-            _mm256_and_si256(
-                _mm256_mullo_epi16(_mm256_maddubs_epi16(back3.value, tens), _mm256_set1_epi16(100)),
-                _mm256_cmpeq_epi16(back2.is_digit, both)));
+            _mm256_and_si256(_mm256_mullo_epi16(_mm256_maddubs_epi16(back3.value, tens),
+                                                _mm256_set1_epi16(static_cast<short>(kTen2))),
+                             _mm256_cmpeq_epi16(back2.is_digit, both)));
         __m256i odd = _mm256_add_epi16(
             _mm256_maddubs_epi16(at.value, tens),
-            _mm256_and_si256(
-                _mm256_mullo_epi16(_mm256_maddubs_epi16(back2.value, tens), _mm256_set1_epi16(100)),
-                _mm256_cmpeq_epi16(back1.is_digit, both)));
+            _mm256_and_si256(_mm256_mullo_epi16(_mm256_maddubs_epi16(back2.value, tens),
+                                                _mm256_set1_epi16(static_cast<short>(kTen2))),
+                             _mm256_cmpeq_epi16(back1.is_digit, both)));
         if constexpr (digits == 5) {
             const digit_bytes back4 = digits_at(q - 4);
             even = _mm256_add_epi16(even, ten_thousands(back4, back2));
@@ -912,33 +865,28 @@ struct avx2 {
     struct pending {};
     static void flush(pending&, adler_sums&) {}
 
-    // The ways a window's numbers are folded. (signed_slots: some numbers
-    // after a sign, of up to 16 digits or of up to 20, as one kind: text that
-    // mixes them tends to hold both. A run of windows of up to 16 digits
-    // alone keeps the smaller loop of signed_16; signed_reduced: those with
-    // small negative numbers, as small_negatives says; padded_20:
-    // those of slots_20 and those longer only by their leading zeros, in a
-    // loop of their own, which keeps the other's smaller.)
-    enum class fold_kind {
-        linear_4,
-        short_signed,
-        slots_16,
-        slots_20,
-        padded_20,
-        signed_16,
-        signed_reduced,
-        signed_slots
-    };
+    // The loops of windows of one shape (steady_run): unsigned numbers of
+    // up to 4 digits (linear_4), signed ones (short_signed), unsigned ones
+    // of 5 to 16 digits (slots_16) and of 17 to 20 (slots_20), each also
+    // taking numbers longer only by their leading zeros, and signed ones of
+    // 5 to 16 digits among small negative numbers, with s1 kept reduced
+    // (signed_reduced). Signed numbers of up to 20 digits have a loop only
+    // among small negative ones (wide_stream_run), and none otherwise.
+    enum class fold_kind { linear_4, short_signed, slots_16, slots_20, signed_reduced };
 
+    // The loop for windows of width w, with signs or without, for every
+    // shape but signed numbers of 17 to 20 digits, which fold_steady takes
+    // first. (Given those, signed_reduced ends at its first window: a run
+    // of 17 digits is not its own.)
     static fold_kind kind_of(width w, bool any_sign) {
         if (w == width::up_to_4) return any_sign ? fold_kind::short_signed : fold_kind::linear_4;
-        if (any_sign) return w == width::up_to_20 ? fold_kind::signed_slots : fold_kind::signed_16;
-        return w == width::up_to_20 ? fold_kind::slots_20 : fold_kind::slots_16;
+        if (any_sign) return fold_kind::signed_reduced;
+        return w == width::up_to_20 || w == width::longer ? fold_kind::slots_20
+                                                          : fold_kind::slots_16;
     }
 
     static constexpr bool with_signs(fold_kind kind) {
-        return kind == fold_kind::short_signed || kind == fold_kind::signed_16 ||
-               kind == fold_kind::signed_reduced || kind == fold_kind::signed_slots;
+        return kind == fold_kind::short_signed || kind == fold_kind::signed_reduced;
     }
 
     // Calls f.template operator()<kind>() for a kind known at run time.
@@ -952,49 +900,28 @@ struct avx2 {
             return f.template operator()<fold_kind::slots_16>();
         case fold_kind::slots_20:
             return f.template operator()<fold_kind::slots_20>();
-        case fold_kind::signed_16:
-            return f.template operator()<fold_kind::signed_16>();
-        case fold_kind::signed_slots:
-        // kind_of never gives the last two kinds: padded_20 and
-        // signed_reduced are entered only from steady_run's own exits.
-        case fold_kind::padded_20:
         case fold_kind::signed_reduced:
             break;
         }
-        return f.template operator()<fold_kind::signed_slots>();
+        return f.template operator()<fold_kind::signed_reduced>();
     }
 
-    // Folds a window's numbers the way of `kind`; twenty when one of them
-    // may have 20 digits. Returns, for signed_16, how many values took the
-    // wrap path (fold_slots), and otherwise 0.
+    // Folds a window's numbers the way of `kind`, all in the loops of one
+    // shape.
     template <fold_kind kind>
-    [[gnu::always_inline]] static int fold_as(adler_sums& sums, const unsigned char* p,
-                                              std::uint64_t starts, std::uint64_t ends,
-                                              std::uint64_t negative, bool twenty) {
+    [[gnu::always_inline]] static void fold_as(adler_sums& sums, const unsigned char* p,
+                                               std::uint64_t starts, std::uint64_t ends,
+                                               std::uint64_t negative) {
         // The digits run from each start to its end.
         if constexpr (kind == fold_kind::linear_4)
             fold_linear(sums, p, (ends << 1) - starts, ends);
         else if constexpr (kind == fold_kind::short_signed)
             fold_short_signed(sums, p, starts, ends, negative);
-        else if constexpr (kind == fold_kind::slots_16)
-            fold_slots<false>(sums, p, starts, ends, 0);
-        else if constexpr (kind == fold_kind::slots_20 || kind == fold_kind::padded_20) {
-            // Looked for always: most windows of 64-bit values hold a number of 20 digits.
-            fold_slots_wide<false, true>(sums, p, starts, ends, 0);
-        } else if constexpr (kind == fold_kind::signed_16) {
-            return fold_slots<true>(sums, p, starts, ends, negative);
-        } else if constexpr (kind == fold_kind::signed_reduced) {
+        else if constexpr (kind == fold_kind::slots_16 || kind == fold_kind::slots_20)
+            // (slots_16's own loop takes its values in lanes: fold_lanes)
+            fold_slots_wide<false>(sums, p, starts, ends, 0);
+        else
             fold_slots_reduced(sums, p, starts, ends, negative);
-        } else if (twenty) {
-            // Through a copy: the compiler may leave this call out of line,
-            // and the caller's sums should not have their address taken.
-            adler_sums copy = sums;
-            fold_slots_wide<true, true>(copy, p, starts, ends, negative);
-            sums = copy;
-        } else {
-            fold_slots_wide<true, false>(sums, p, starts, ends, negative);
-        }
-        return 0;
     }
 
     // The bytes of the window at p for which compare (of 32 bytes at a
@@ -1043,15 +970,12 @@ struct avx2 {
         case fold_kind::short_signed:
             return !over_4;
         case fold_kind::slots_16:
-        case fold_kind::signed_16:
         case fold_kind::signed_reduced:
             return over_4 && !over_16;
         case fold_kind::slots_20:
-        case fold_kind::padded_20:
             return over_16 && !over_20;
-        default:
-            return over_4 && !over_20;
         }
+        return false;
     }
 
     // Folds, from p (with kReadBefore readable bytes before it), the windows
@@ -1111,7 +1035,7 @@ struct avx2 {
                     starts = starts_after_zeros<width::up_to_16>(p, d, starts, ends);
                     if (starts == 0) break;
                 }
-            } else if constexpr (kind == fold_kind::padded_20) {
+            } else if constexpr (kind == fold_kind::slots_20) {
                 // The same for numbers of up to 20 digits after their zeros.
                 if (!fits) {
                     if ((r20 & d >> 20) == 0) break;
@@ -1129,7 +1053,6 @@ struct avx2 {
                 without = (without + 1) & (static_cast<int>(any_small) - 1);
                 if (without > kWindowsWithoutSmall16) break;
             }
-            int wrapped = 0;
             if constexpr (kind == fold_kind::signed_reduced) {
                 // Numbers of up to 5 digits whose first digit, in a number
                 // of 5, is at most 5 (od -td2 text) are all below kModulus:
@@ -1137,46 +1060,19 @@ struct avx2 {
                 if (r6 == 0 && (r4 & d >> 4 & above(p, '5')) == 0)
                     fold_short_signed<5>(sums, p, starts, ends, negative);
                 else
-                    fold_as<kind>(sums, p, starts, ends, negative, false);
+                    fold_as<kind>(sums, p, starts, ends, negative);
             } else if constexpr (kind == fold_kind::slots_16) {
                 fold_lanes(lanes, sums, p, starts, ends);
             } else {
-                wrapped = fold_as<kind>(sums, p, starts, ends, negative, r20 != 0);
+                fold_as<kind>(sums, p, starts, ends, negative);
             }
             p += kWindow - __builtin_clzll(cut_after);
-            if constexpr (kind == fold_kind::signed_16) {
-                // Small negative numbers: a loop of their own (small_negatives),
-                // after two values of the window took the wrap path; any
-                // value from the wrap threshold up counts, whether written
-                // as a small negative number or not.
-                if (wrapped >= 2) [[unlikely]] {
-                    into = sums;
-                    return reduced_run(into, p, end, next, known);
-                }
-            } else if constexpr (kind == fold_kind::signed_slots) {
-                // The same for numbers of up to 20 digits, from one small
-                // negative number on (wide_stream_run).
-                if ((negative & ~r6) != 0) [[unlikely]] {
-                    into = sums;
-                    known = false;
-                    return wide_stream_run(into, p, end, false);
-                }
-            }
         }
         flush_lanes(lanes, sums);
         into = sums;
         next = m;
         known = whole;
         return p;
-    }
-
-    // Out of line: inlined in the loop of signed_16, it made that loop
-    // slower on text without small negative numbers.
-    [[gnu::noinline]] static const unsigned char* reduced_run(adler_sums& sums,
-                                                              const unsigned char* p,
-                                                              const unsigned char* end,
-                                                              window_masks& next, bool& known) {
-        return steady_run<fold_kind::signed_reduced>(sums, p, end, next, known);
     }
 
     // Folds, from p (between numbers, or at the first byte of one, with
@@ -1253,14 +1149,12 @@ struct avx2 {
     // windows' loop of such text most of its time. The loop ends after a
     // period without a value that may wrap s1, where the windows' loops
     // are faster, and at a block of numbers of up to 4 digits alone
-    // (fold_linear's and fold_short_signed's); with unless_small, at once
-    // unless the block at p has a small number after a '-'. Returns where
-    // it stopped, as stream_run does.
-    [[gnu::noinline]] static const unsigned char* wide_stream_run(adler_sums& into,
-                                                                  const unsigned char* p,
-                                                                  const unsigned char* end,
-                                                                  bool unless_small) {
-        if (unless_small && end - p >= kWindow) {
+    // (fold_linear's and fold_short_signed's); it returns at once unless
+    // the block at p has a small number after a '-'. Returns where it
+    // stopped, as stream_run does.
+    [[gnu::noinline]] static const unsigned char*
+    wide_stream_run(adler_sums& into, const unsigned char* p, const unsigned char* end) {
+        if (end - p >= kWindow) {
             const window_masks m = classify<signs_sought::always>(p);
             const std::uint64_t d = m.digits, r2 = d & d >> 1, r4 = r2 & r2 >> 2;
             if ((d & ~(d << 1) & m.minus << 1 & ~(r4 & r2 >> 4)) == 0) return p;
@@ -1329,23 +1223,14 @@ struct avx2 {
     static const unsigned char* fold_steady(adler_sums& sums, const unsigned char* p,
                                             const unsigned char* end, width w, bool any_sign,
                                             window_masks& next, bool& known) {
-        // A window of a long number is folded a window at a time, but one
-        // whose numbers are that long only by their leading zeros (columns
-        // padded wider than 64-bit values) may begin a run of them.
-        if (w == width::longer) {
-            if (any_sign) {
-                known = false;
-                return p;
-            }
-            return steady_run<fold_kind::padded_20>(sums, p, end, next, known);
-        }
-        if (w == width::up_to_20 && any_sign) {
-            // Text with small negative numbers among such ones: their loop.
+        // Signed numbers of more than 16 digits (or more than 20: a long
+        // number) are folded a window at a time, except where small negative
+        // numbers come among those of up to 20 digits: their loop.
+        if (any_sign && (w == width::up_to_20 || w == width::longer)) {
             known = false;
-            const unsigned char* to = wide_stream_run(sums, p, end, true);
-            if (to != p) return to;
+            return w == width::up_to_20 ? wide_stream_run(sums, p, end) : p;
         }
-        if (w != width::up_to_4 && w != width::up_to_20) {
+        if (w != width::up_to_4 && w != width::up_to_20 && w != width::longer) {
             // Out of the stream loop where it stops at once: the windows'
             // loop takes more (zero-padded numbers of more than 16 digits,
             // small negative numbers).
@@ -1354,9 +1239,25 @@ struct avx2 {
                 any_sign ? stream_run<true>(sums, p, end) : stream_run<false>(sums, p, end);
             if (to != p) return to;
         }
+        // A window of a long number is folded a window at a time too, but
+        // one whose numbers are that long only by their leading zeros
+        // (columns padded wider than 64-bit values) may begin a run of them
+        // (slots_20).
         return with_kind(kind_of(w, any_sign), [&]<fold_kind kind>() {
-            return steady_run<kind>(sums, p, end, next, known);
+            if constexpr (kind == fold_kind::signed_reduced)
+                return reduced_run(sums, p, end, next, known);
+            else
+                return steady_run<kind>(sums, p, end, next, known);
         });
+    }
+
+    // Out of line: inlined in fold_steady, this loop was slower on od -td2
+    // text.
+    [[gnu::noinline]] static const unsigned char* reduced_run(adler_sums& sums,
+                                                              const unsigned char* p,
+                                                              const unsigned char* end,
+                                                              window_masks& next, bool& known) {
+        return steady_run<fold_kind::signed_reduced>(sums, p, end, next, known);
     }
 
     // Out of line: few windows come this way, and its copies of every fold,
@@ -1364,18 +1265,19 @@ struct avx2 {
     [[gnu::noinline]] static void fold_numbers(pending&, adler_sums& into, const unsigned char* p,
                                                std::uint64_t starts, std::uint64_t ends,
                                                std::uint64_t negative, width w) {
-        // kind_of's choice, as tests in a row: on this path, taken window by
-        // window, cheaper than a jump on the kind.
-        if (negative == 0 && w == width::up_to_4)
-            fold_as<fold_kind::linear_4>(into, p, starts, ends, 0, false);
-        else if (w == width::up_to_4)
-            fold_as<fold_kind::short_signed>(into, p, starts, ends, negative, false);
-        else if (negative != 0)
-            fold_as<fold_kind::signed_slots>(into, p, starts, ends, negative, true);
-        else if (w == width::up_to_20)
-            fold_as<fold_kind::slots_20>(into, p, starts, ends, 0, true);
-        else
-            fold_as<fold_kind::slots_16>(into, p, starts, ends, 0, false);
+        if (negative == 0 && w == width::up_to_4) {
+            fold_as<fold_kind::linear_4>(into, p, starts, ends, 0);
+        } else if (w == width::up_to_4) {
+            fold_as<fold_kind::short_signed>(into, p, starts, ends, negative);
+        } else if (negative != 0) {
+            // Through a copy: the compiler may leave this call out of line,
+            // and the caller's sums should not have their address taken.
+            adler_sums copy = into;
+            fold_slots_wide<true>(copy, p, starts, ends, negative);
+            into = copy;
+        } else {
+            fold_as<fold_kind::slots_20>(into, p, starts, ends, 0);
+        }
     }
 };
 

@@ -69,8 +69,7 @@ inline std::uint64_t first_bytes_at_top(std::uint64_t x, int n) {
 // when it passes 2^64 - 1, where the conversion stores 2^32 - 1 (in v),
 // after a '-' too.
 inline bool long_value(std::uint64_t first16, std::uint64_t d2, int n2, std::uint64_t& v) {
-    if (__builtin_mul_overflow(first16, kPowersOf10[n2], &v) ||
-        __builtin_add_overflow(v, swar_8(first_bytes_at_top(d2, n2)), &v)) {
+    if (passes_64(first16, kPowersOf10[n2], swar_8(first_bytes_at_top(d2, n2)), v)) {
         v = UINT32_MAX;
         return false;
     }

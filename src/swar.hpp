@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "ladder.hpp"
+
 namespace adlersum {
 namespace {
 
@@ -73,20 +75,20 @@ inline int bytes_before_flagged(std::uint64_t flagged) {
 
 // Up to 8 digit values, 0..9, in the top bytes of a word (the last digit in
 // byte 7, zero bytes before the first) to their value: pairs, then fours,
-// then eight. Each step is one multiply: x * (1 + 10 * 2^8) puts 10 times
-// each byte on the byte above it (at most 90 + 9: no carry), and a shift
-// brings each pair down to its even byte; fours and eight likewise, with
-// 100 and 10^4.
+// then eight (ladder.hpp). Each step is one multiply: x * (1 + 10 * 2^8)
+// puts 10 times each byte on the byte above it (at most 90 + 9: no carry),
+// and a shift brings each pair down to its even byte; fours and eight
+// likewise, with 100 and 10^4.
 inline std::uint64_t swar_8(std::uint64_t x) {
-    x = (x * (1 + (10 << 8)) >> 8) & 0x00ff00ff00ff00ff;
-    x = (x * (1 + (100 << 16)) >> 16) & 0x0000ffff0000ffff;
-    return x * (1 + (std::uint64_t{10000} << 32)) >> 32;
+    x = (x * (1 + (kTen << 8)) >> 8) & 0x00ff00ff00ff00ff;
+    x = (x * (1 + (kTen2 << 16)) >> 16) & 0x0000ffff0000ffff;
+    return x * (1 + (kTen4 << 32)) >> 32;
 }
 
 // Up to 4 digit values in the top bytes of 32 bits, as swar_8 takes 8.
 inline std::uint64_t swar_4(std::uint64_t x) {
-    x = (x * (1 + (10 << 8)) >> 8) & 0x00ff00ff;
-    return (x * (1 + (100 << 16)) >> 16) & 0xffff;
+    x = (x * (1 + (kTen << 8)) >> 8) & 0x00ff00ff;
+    return (x * (1 + (kTen2 << 16)) >> 16) & 0xffff;
 }
 
 // Two numbers of up to 4 digits, one in each half of a word as swar_4 takes
@@ -94,16 +96,14 @@ inline std::uint64_t swar_4(std::uint64_t x) {
 // half's in bits 32..47. (No step carries a digit across the halves into
 // a byte that is kept.)
 inline std::uint64_t swar_4_pair(std::uint64_t x) {
-    x = (x * (1 + (10 << 8)) >> 8) & 0x00ff00ff00ff00ff;
-    return (x * (1 + (100 << 16)) >> 16) & 0x0000ffff0000ffff;
+    x = (x * (1 + (kTen << 8)) >> 8) & 0x00ff00ff00ff00ff;
+    return (x * (1 + (kTen2 << 16)) >> 16) & 0x0000ffff0000ffff;
 }
 
 // Up to 2 digit values in the top bytes of 16 bits.
 inline std::uint64_t swar_2(std::uint64_t x) {
-    return (x & 0xff) * 10 + (x >> 8);
+    return (x & 0xff) * kTen + (x >> 8);
 }
-
-inline constexpr std::uint64_t kTen8 = 100000000;
 
 // Up to 8 digit values, n of them, in the top bytes of a word, as swar_8
 // takes them: up to 4 in two steps.
