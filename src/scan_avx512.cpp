@@ -9,14 +9,15 @@
 // the number before and its first digit is not a digit, and reads as zero),
 // and multiply-adds turn slots into values. A sign is taken in the window
 // when a digit follows it; a '-' negates the number's value modulo 2^32, as
-// the conversion does. A number that fills a window is folded whole
-// (fold_filling_number), or with those after it where such numbers keep
-// coming (fold_long_run), and a window with a number of more than 20 digits
-// one number at a time (fold_any_length). A window this kernel does not
-// take (a byte that ends the reading, a sign without a digit after it, a
-// number that runs on past the span) goes to the AVX2 kernel; so does a
-// stretch of text from a window of the shapes that kernel's loops take
-// better (numbers of 17 to 20 digits, short signed ones: see kStretch).
+// the conversion does. Numbers of 17 to 20 digits take a third gather for
+// the digits above the last 16, and saturate exactly past 2^64 - 1; one
+// that fills a window is folded whole (fold_filling_number), or with those
+// after it where such numbers keep coming (fold_long_run), and a window with
+// a number of more than 20 digits one number at a time (fold_any_length). A
+// window this kernel does not take (a byte that ends the reading, a sign
+// without a digit after it, a number that runs on past the span) goes to
+// the AVX2 kernel, and so does a stretch of text from a run of windows of
+// the shapes that kernel's loops take better (see kStretch).
 #include <immintrin.h>
 
 #include <algorithm>
@@ -41,7 +42,7 @@ inline __m512i bytes(int b) {
 // passes through an empty asm that may change it, so that the compiler
 // keeps it in a register instead of building it again in every window.
 struct loop_constants {
-    __m512i below_64, space, zero_char, digit_bit, plain_bits, back_8;
+    __m512i below_64, space, zero_char, digit_bit, plain_bits, back_8, back_16;
     __m512i wrap_from; // 32-bit lanes
 };
 
@@ -54,13 +55,10 @@ inline __m512i opaque(__m512i v) {
 
 inline loop_constants make_constants() {
     return {
-        opaque(bytes(64)),
-        opaque(bytes(' ')),
-        opaque(bytes('0')),
-        opaque(bytes(1)),
-        opaque(bytes(3)),
-        opaque(bytes(8)),
-        opaque(_mm512_set1_epi32(static_cast<int>(kWrapThreshold))),
+        opaque(bytes(64)),  opaque(bytes(' ')),
+        opaque(bytes('0')), opaque(bytes(1)),
+        opaque(bytes(3)),   opaque(bytes(8)),
+        opaque(bytes(16)),  opaque(_mm512_set1_epi32(static_cast<int>(kWrapThreshold))),
     };
 }
 
@@ -144,9 +142,13 @@ inline __m512i gather(const slot_positions& at, __m512i here) {
     return _mm512_maskz_permutexvar_epi8(_mm512_cmpgt_epi8_mask(at.pos, at.after), at.pos, here);
 }
 
-// The same for the 8 bytes before each 8-byte slot.
+// The same for the 8 bytes before each 8-byte slot, and for the 8 before those.
 inline __m512i gather_8_before(const slot_positions& at, __m512i here, const loop_constants& k) {
     return gather({_mm512_sub_epi8(at.pos, k.back_8), at.after}, here);
+}
+
+inline __m512i gather_16_before(const slot_positions& at, __m512i here, const loop_constants& k) {
+    return gather({_mm512_sub_epi8(at.pos, k.back_16), at.after}, here);
 }
 
 // Adjacent digits, then adjacent pairs: 32-bit lanes of 4-digit groups.
@@ -162,6 +164,7 @@ enum class slots {
     ten,        // 8-byte slots, and the 2 digits before them from a second gather
     ten_packed, // up to kPackedCount numbers in one gather (kPackedLayout)
     sixteen,    // 8-byte slots, and the 8 digits before them from a second gather
+    twenty,     // as sixteen, and the 4 digits before those from a third gather
 };
 
 // The two layouts of a register of values. Numbers of up to 4 digits: one in
@@ -256,13 +259,42 @@ inline __m512i convert_slots(__m512i here, const number_list& n, int first,
     return v;
 }
 
+// 10^16 modulo 2^32, the weight of the digits above the last 16 in a value
+// modulo 2^32.
+inline constexpr long long kTen16Low = static_cast<std::uint32_t>(kTen16);
+// With kHighAtLimit (1844) above the last 16 digits, the value passes
+// 2^64 - 1 when those are more than 2^64 - 1 - 1844 * 10^16.
+inline constexpr std::uint64_t kLowAtLimit = UINT64_MAX - kHighAtLimit * kTen16;
+
+// The values of numbers first, first + 1, ... of up to 20 digits, modulo
+// 2^32, in the sparse layout (the high halves not yet cleared), and in
+// `saturated` the lanes whose value passes 2^64 - 1.
+inline __m512i convert_twenty(__m512i here, const number_list& n, int first,
+                              const loop_constants& k, __mmask8& saturated) {
+    const __m512i low = convert_slots<slots::sixteen>(here, n, first, k); // the last 16 digits
+    // The 8 bytes before those: the 4 digits that may be there in the
+    // second 4-digit group, the first always zero.
+    const __m512i high =
+        _mm512_srli_epi64(groups_of_4(gather_16_before(positions_of<3>(n, first), here, k)), 32);
+    const __m512i limit = _mm512_set1_epi64(kHighAtLimit);
+    saturated =
+        _mm512_cmpgt_epu64_mask(high, limit) |
+        _mm512_mask_cmpgt_epu64_mask(_mm512_cmpeq_epi64_mask(high, limit), low,
+                                     _mm512_set1_epi64(static_cast<long long>(kLowAtLimit)));
+    return _mm512_add_epi64(low, _mm512_mul_epu32(high, _mm512_set1_epi64(kTen16Low)));
+}
+
 // The values of numbers first, first + 1, ... modulo 2^32, negated after a
-// '-'; lanes past the list's count are zero.
+// '-'; lanes past the list's count are zero. A value past 2^64 - 1 is
+// stored as 2^32 - 1, after a '-' too.
 template <slots s>
 inline __m512i convert(__m512i here, const number_list& n, int first, const loop_constants& k) {
     __m512i v;
+    __mmask8 saturated = 0;
     if constexpr (s == slots::ten_packed)
         v = convert_packed(here, n); // first is 0: a single register
+    else if constexpr (s == slots::twenty)
+        v = convert_twenty(here, n, first, k, saturated);
     else
         v = convert_slots<s>(here, n, first, k);
     if constexpr (s != slots::four && s != slots::eight)
@@ -274,6 +306,8 @@ inline __m512i convert(__m512i here, const number_list& n, int first, const loop
                                     : static_cast<__mmask16>(_pdep_u32(negative, 0x5555));
         v = _mm512_mask_sub_epi32(v, lanes, _mm512_setzero_si512(), v);
     }
+    if constexpr (s == slots::twenty)
+        v = _mm512_mask_mov_epi64(v, saturated, _mm512_set1_epi64(0xffffffff));
     return v;
 }
 
@@ -398,18 +432,25 @@ inline constexpr scan_fn kTakeOver = scan_words;
 #endif
 
 // Text that the AVX2 kernel's loops of one shape take better than these
-// windows: numbers of 17 to 20 digits (its 64-byte loop of them, and one
-// that keeps s1 reduced where small negative numbers come among them), and
-// a sign before a number of at most kShortSigned digits (its loops of short
-// signed numbers, and those that keep s1 reduced: a '-' before such a
-// number gives a value from the wrap threshold up, which here sends the
-// rest of a window one value at a time). Such a window hands the AVX2
-// kernel kStretch bytes from it, or the rest of the span, and this kernel
-// looks again where that stretch ends.
+// windows: numbers of more than 16 digits (its 64-byte loop of 17 to 20
+// digits, one that keeps s1 reduced where small negative numbers come among
+// them, and its loop of columns padded past 20 digits), and a sign before
+// a number of at most kShortSigned digits (its loops of short signed
+// numbers, and those that keep s1 reduced: a '-' before such a number gives
+// a value from the wrap threshold up, which here sends the rest of a window
+// one value at a time). After kInARow such windows in a row, this kernel
+// hands the AVX2 kernel kStretch bytes from the last, or the rest of the
+// span, and looks again where that stretch ends.
+//
 // After a '-', the values from the wrap threshold up are those of 1 to
 // 2^32 - kWrapThreshold = 65520, of at most 5 digits.
 inline constexpr int kShortSigned = 5;
 static_assert((std::uint64_t{1} << 32) - kWrapThreshold < 100000);
+// So that a few such numbers among text this kernel takes better stay
+// here: where a window in 16 is of that shape, as in od text with a 64-bit
+// value every KiB, 4 in a row come about once in 16^4 windows (4 MiB) when
+// they fall at random, and never when they come one at a time.
+inline constexpr int kInARow = 4;
 // Long enough for the AVX2 kernel's loops to settle, and that the last
 // bytes of each stretch, which it hands to the word loop, count for little;
 // short enough to find text this kernel takes better soon after it starts.
@@ -425,6 +466,7 @@ handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char
                      const unsigned char* end) {
     const loop_constants k = make_constants();
     const __m512i positions = iota();
+    int theirs = 0; // windows in a row of the shapes the AVX2 kernel takes better
     for (;;) {
         if (end - p < kWindow) return {p, p};
         const window cur = look(p, k);
@@ -455,6 +497,8 @@ handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char
         const std::uint64_t d = _bzhi_u64(cur.digits, take);
         const std::uint64_t ends = d & ~(d >> 1);
         const std::uint64_t starts = d & ~(d << 1);
+        const width w = longest_run(d);
+        bool short_signed = false;
         std::uint64_t negative_starts = 0;
         if (_bzhi_u64(cur.others | cur.signs, take) != 0) [[unlikely]] {
             // Each sign before the cut must have a digit right after it.
@@ -462,10 +506,13 @@ handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char
             if (_bzhi_u64(bad, take) != 0) return {p, p + take};
             negative_starts = starts & cur.minus << 1;
             std::uint64_t longer = d; // bit i: bytes i..i + kShortSigned are digits
-            for (int k = 1; k <= kShortSigned; ++k)
-                longer &= d >> k;
-            if ((starts & cur.signs << 1 & ~longer) != 0) return stretch(p, end);
+            for (int j = 1; j <= kShortSigned; ++j)
+                longer &= d >> j;
+            short_signed = (starts & cur.signs << 1 & ~longer) != 0;
         }
+        theirs = short_signed || w >= width::up_to_20 ? theirs + 1 : 0;
+        if (theirs == kInARow) [[unlikely]]
+            return stretch(p, end);
         if (ends != 0) {
             number_list n;
             n.count = static_cast<int>(_mm_popcnt_u64(ends));
@@ -473,7 +520,7 @@ handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char
             n.negative = negative_starts == 0
                              ? 0
                              : static_cast<std::uint32_t>(_pext_u64(negative_starts, starts));
-            switch (longest_run(d)) {
+            switch (w) {
             case width::up_to_4:
                 fold_list<slots::four>(acc, sums, cur.digit_values, n, k);
                 break;
@@ -490,7 +537,8 @@ handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char
                 fold_list<slots::sixteen>(acc, sums, cur.digit_values, n, k);
                 break;
             case width::up_to_20:
-                return stretch(p, end);
+                fold_list<slots::twenty>(acc, sums, cur.digit_values, n, k);
+                break;
             case width::longer: // one at a time
                 avx512::flush(acc, sums);
                 fold_any_length(sums, p, starts, ends, negative_starts, p);
