@@ -446,11 +446,13 @@ inline constexpr scan_fn kTakeOver = scan_words;
 // 2^32 - kWrapThreshold = 65520, of at most 5 digits.
 inline constexpr int kShortSigned = 5;
 static_assert((std::uint64_t{1} << 32) - kWrapThreshold < 100000);
-// So that a few such numbers among text this kernel takes better stay
-// here: where a window in 16 is of that shape, as in od text with a 64-bit
-// value every KiB, 4 in a row come about once in 16^4 windows (4 MiB) when
-// they fall at random, and never when they come one at a time.
-inline constexpr int kInARow = 4;
+// So that some such windows among text this kernel takes better stay
+// here: at 8 in a row, runs of up to 512 bytes of such text between other
+// text (where this kernel's faster windows make up for them), and a 64-bit
+// value every KiB, are kept, while text where 3 windows in 4 are of that
+// shape (signed lines with a fifth of them small negative) comes to 8 in a
+// row within a few dozen windows (0.75^8 is about 1/10).
+inline constexpr int kInARow = 8;
 // Long enough for the AVX2 kernel's loops to settle, and that the last
 // bytes of each stretch, which it hands to the word loop, count for little;
 // short enough to find text this kernel takes better soon after it starts.
