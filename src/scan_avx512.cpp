@@ -16,7 +16,8 @@
 // a number of more than 20 digits one number at a time (fold_any_length). A
 // window this kernel does not take (a byte that ends the reading, a sign
 // without a digit after it, a number that runs on past the span) goes to
-// the AVX2 kernel.
+// the AVX2 kernel, and so does a stretch of text from a run of windows of
+// the shapes that kernel's loops take better (see kStretch).
 #include <immintrin.h>
 
 #include <algorithm>
@@ -430,12 +431,44 @@ inline constexpr scan_fn kTakeOver = scan_avx2;
 inline constexpr scan_fn kTakeOver = scan_words;
 #endif
 
+// Text that the AVX2 kernel's loops of one shape take better than these
+// windows: numbers of more than 16 digits (its 64-byte loop of 17 to 20
+// digits, one that keeps s1 reduced where small negative numbers come among
+// them, and its loop of columns padded past 20 digits), and a sign before
+// a number of at most kShortSigned digits (its loops of short signed
+// numbers, and those that keep s1 reduced: a '-' before such a number gives
+// a value from the wrap threshold up, which here sends the rest of a window
+// one value at a time). After kInARow such windows in a row, this kernel
+// hands the AVX2 kernel kStretch bytes from the last, or the rest of the
+// span, and looks again where that stretch ends.
+//
+// After a '-', the values from the wrap threshold up are those of 1 to
+// 2^32 - kWrapThreshold = 65520, of at most 5 digits.
+inline constexpr int kShortSigned = 5;
+static_assert((std::uint64_t{1} << 32) - kWrapThreshold < 100000);
+// So that some such windows among text this kernel takes better stay
+// here: at 8 in a row, runs of up to 512 bytes of such text between other
+// text (where this kernel's faster windows make up for them), and a 64-bit
+// value every KiB, are kept, while text where 3 windows in 4 are of that
+// shape (signed lines with a fifth of them small negative) comes to 8 in a
+// row within a few dozen windows (0.75^8 is about 1/10).
+inline constexpr int kInARow = 8;
+// Long enough for the AVX2 kernel's loops to settle, and that the last
+// bytes of each stretch, which it hands to the word loop, count for little;
+// short enough to find text this kernel takes better soon after it starts.
+inline constexpr std::ptrdiff_t kStretch = 64 * 1024;
+
+inline handover stretch(const unsigned char* p, const unsigned char* end) {
+    return end - p > kStretch ? handover{p, p + kStretch} : handover{p, p};
+}
+
 // Converts windows from p, which follows white space, is at a sign that
 // begins a number, or starts the scan.
 handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char* p,
                      const unsigned char* end) {
     const loop_constants k = make_constants();
     const __m512i positions = iota();
+    int theirs = 0; // windows in a row of the shapes the AVX2 kernel takes better
     for (;;) {
         if (end - p < kWindow) return {p, p};
         const window cur = look(p, k);
@@ -466,13 +499,22 @@ handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char
         const std::uint64_t d = _bzhi_u64(cur.digits, take);
         const std::uint64_t ends = d & ~(d >> 1);
         const std::uint64_t starts = d & ~(d << 1);
+        const width w = longest_run(d);
+        bool short_signed = false;
         std::uint64_t negative_starts = 0;
         if (_bzhi_u64(cur.others | cur.signs, take) != 0) [[unlikely]] {
             // Each sign before the cut must have a digit right after it.
             const std::uint64_t bad = cur.others | (cur.signs & ~(d >> 1));
             if (_bzhi_u64(bad, take) != 0) return {p, p + take};
             negative_starts = starts & cur.minus << 1;
+            std::uint64_t longer = d; // bit i: bytes i..i + kShortSigned are digits
+            for (int j = 1; j <= kShortSigned; ++j)
+                longer &= d >> j;
+            short_signed = (starts & cur.signs << 1 & ~longer) != 0;
         }
+        theirs = short_signed || w >= width::up_to_20 ? theirs + 1 : 0;
+        if (theirs == kInARow) [[unlikely]]
+            return stretch(p, end);
         if (ends != 0) {
             number_list n;
             n.count = static_cast<int>(_mm_popcnt_u64(ends));
@@ -480,7 +522,7 @@ handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char
             n.negative = negative_starts == 0
                              ? 0
                              : static_cast<std::uint32_t>(_pext_u64(negative_starts, starts));
-            switch (longest_run(d)) {
+            switch (w) {
             case width::up_to_4:
                 fold_list<slots::four>(acc, sums, cur.digit_values, n, k);
                 break;

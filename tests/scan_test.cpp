@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -641,21 +642,25 @@ TEST(ScanLongRuns, ZerosAndOverflowAcrossManyPieces) {
 // Text that changes shape at every distance: plain stretches of short
 // numbers (which every window kernel takes) from one number to many reads
 // long, each followed by numbers a kernel may give to another way of
-// reading (20 digits, or numbers joined by signs with no white space), from
-// one of them to many windows of them. Whichever way a kernel passes the
-// text on, for however long, it must come back where the other left off.
+// reading (20 digits, numbers joined by signs with no white space, or small
+// negative ones), from one of them to runs of 88 KB and more, longer than
+// the stretch a kernel hands on at once (64 KiB). Whichever way a kernel
+// passes the text on, for however long, it must come back where the other
+// left off.
 TEST(ScanShapeChanges, EveryStretchLength) {
     const std::pair<const char*, std::vector<std::uint32_t>> plain{"123 ", {123}};
     const std::pair<const char*, std::vector<std::uint32_t>> other[] = {
-        {"12345678901234567890 ", {3944680146u}}, {"+1+2-3", {1, 2, 4294967293u}}};
+        {"12345678901234567890 ", {3944680146u}},
+        {"+1+2-3", {1, 2, 4294967293u}},
+        {"-32768 ", {4294934528u}}};
     std::string text;
     std::vector<std::uint32_t> values;
     int turn = 0;
     for (int plain_count = 1; plain_count < 40'000; plain_count += plain_count / 2 + 1) {
-        for (int other_count = 1; other_count < 2'000; other_count *= 7, ++turn) {
+        for (int other_count = 1; other_count < 20'000; other_count *= 11, ++turn) {
             text += repeat(plain.first, plain_count);
             values = values + repeat_values(plain.second, plain_count);
-            const auto& [piece, piece_values] = other[turn % 2];
+            const auto& [piece, piece_values] = other[turn % std::size(other)];
             text += repeat(piece, other_count);
             values = values + repeat_values(piece_values, other_count);
             text += ' '; // ends the last number joined by signs
