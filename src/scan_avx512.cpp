@@ -512,9 +512,11 @@ handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char
                 longer &= d >> j;
             short_signed = (starts & cur.signs << 1 & ~longer) != 0;
         }
-        theirs = short_signed || w >= width::up_to_20 ? theirs + 1 : 0;
-        if (theirs == kInARow) [[unlikely]]
-            return stretch(p, end);
+        if (short_signed || w >= width::up_to_20) [[unlikely]] {
+            if (++theirs == kInARow) return stretch(p, end);
+        } else {
+            theirs = 0;
+        }
         if (ends != 0) {
             number_list n;
             n.count = static_cast<int>(_mm_popcnt_u64(ends));
