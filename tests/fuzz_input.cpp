@@ -289,10 +289,10 @@ decoded decode(const std::uint8_t* data, std::size_t size) {
     struct cut_spec {
         unsigned kind, v;
     };
-    std::vector<cut_spec> specs;
+    std::vector<cut_spec> asked;
     for (unsigned n = flags >> 3 & 7; n > 0; --n) {
         const unsigned kind = in.byte();
-        specs.push_back({kind, in.u16()});
+        asked.push_back({kind, in.u16()});
     }
     const unsigned random_cuts = flags & 128 ? 1 + in.byte() : 0;
 
@@ -311,7 +311,7 @@ decoded decode(const std::uint8_t* data, std::size_t size) {
 
     const std::size_t length = d.text.size();
     std::size_t before = 0;
-    for (const cut_spec& c : specs) {
+    for (const cut_spec& c : asked) {
         std::size_t at = 0;
         switch (c.kind % 4) {
         case 0:
