@@ -432,9 +432,10 @@ inline constexpr scan_fn kTakeOver = scan_words;
 #endif
 
 // Text that the AVX2 kernel's loops of one shape take better than these
-// windows: numbers of more than 16 digits (its 64-byte loop of 17 to 20
-// digits, one that keeps s1 reduced where small negative numbers come among
-// them, and its loop of columns padded past 20 digits), and a sign before
+// windows: numbers of more than 16 digits without signs (its 64-byte loop
+// of 17 to 20 digits and its loop of columns padded past 20 digits; signed
+// ones it takes window by window, as this kernel does, unless small
+// negative numbers come among them), and a sign before
 // a number of at most kShortSigned digits (its loops of short signed
 // numbers, and those that keep s1 reduced: a '-' before such a number gives
 // a value from the wrap threshold up, which here sends the rest of a window
@@ -500,19 +501,22 @@ handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char
         const std::uint64_t ends = d & ~(d >> 1);
         const std::uint64_t starts = d & ~(d << 1);
         const width w = longest_run(d);
-        bool short_signed = false;
+        bool short_signed = false, any_sign = false;
         std::uint64_t negative_starts = 0;
         if (_bzhi_u64(cur.others | cur.signs, take) != 0) [[unlikely]] {
             // Each sign before the cut must have a digit right after it.
             const std::uint64_t bad = cur.others | (cur.signs & ~(d >> 1));
             if (_bzhi_u64(bad, take) != 0) return {p, p + take};
             negative_starts = starts & cur.minus << 1;
-            std::uint64_t longer = d; // bit i: bytes i..i + kShortSigned are digits
-            for (int j = 1; j <= kShortSigned; ++j)
-                longer &= d >> j;
+            // Bit i of longer: bytes i to i + kShortSigned are digits (runs
+            // of 2, 4, then 6).
+            static_assert(kShortSigned == 5);
+            const std::uint64_t two = d & d >> 1, four = two & two >> 2;
+            const std::uint64_t longer = four & two >> 4;
             short_signed = (starts & cur.signs << 1 & ~longer) != 0;
+            any_sign = _bzhi_u64(cur.signs, take) != 0;
         }
-        if (short_signed || w >= width::up_to_20) [[unlikely]] {
+        if (short_signed || (w >= width::up_to_20 && !any_sign)) [[unlikely]] {
             if (++theirs == kInARow) return stretch(p, end);
         } else {
             theirs = 0;
