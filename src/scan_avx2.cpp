@@ -1251,8 +1251,8 @@ struct avx2 {
         });
     }
 
-    // Out of line: inlined in fold_steady, this loop was slower on od -td2
-    // text.
+    // Out of line: inlined in fold_steady, its constants and the reduced
+    // s1 would compete there for the registers the other loops keep theirs in.
     [[gnu::noinline]] static const unsigned char* reduced_run(adler_sums& sums,
                                                               const unsigned char* p,
                                                               const unsigned char* end,

@@ -425,10 +425,13 @@ inline window look(const unsigned char* p, const loop_constants& k) {
 // The kernel that takes the windows this one does not: the AVX2 kernel,
 // whose windows take every shape of text (the CPU probe chooses this kernel
 // only where AVX2 runs too); the word loop when it is not built.
+// Stretches of text (below) go to it only where it is the AVX2 kernel.
 #if ADLERSUM_HAVE_AVX2
 inline constexpr scan_fn kTakeOver = scan_avx2;
+inline constexpr bool kHandsStretches = true;
 #else
 inline constexpr scan_fn kTakeOver = scan_words;
+inline constexpr bool kHandsStretches = false;
 #endif
 
 // Text that the AVX2 kernel's loops of one shape take better than these
@@ -516,7 +519,7 @@ handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char
             short_signed = (starts & cur.signs << 1 & ~longer) != 0;
             any_sign = _bzhi_u64(cur.signs, take) != 0;
         }
-        if (short_signed || (w >= width::up_to_20 && !any_sign)) [[unlikely]] {
+        if (kHandsStretches && (short_signed || (w >= width::up_to_20 && !any_sign))) [[unlikely]] {
             if (++theirs == kInARow) return stretch(p, end);
         } else {
             theirs = 0;

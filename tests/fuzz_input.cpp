@@ -286,10 +286,10 @@ decoded decode(const std::uint8_t* data, std::size_t size) {
     reader in{data, data + size};
     const unsigned flags = in.byte();
     d.through_program = flags & 4;
-    struct cut_spec {
+    struct asked_cut {
         unsigned kind, v;
     };
-    std::vector<cut_spec> asked;
+    std::vector<asked_cut> asked;
     for (unsigned n = flags >> 3 & 7; n > 0; --n) {
         const unsigned kind = in.byte();
         asked.push_back({kind, in.u16()});
@@ -311,7 +311,7 @@ decoded decode(const std::uint8_t* data, std::size_t size) {
 
     const std::size_t length = d.text.size();
     std::size_t before = 0;
-    for (const cut_spec& c : asked) {
+    for (const asked_cut& c : asked) {
         std::size_t at = 0;
         switch (c.kind % 4) {
         case 0:
