@@ -36,15 +36,10 @@ find "$build" -name '*.gcda' -delete
 # same lines run every time.
 env -u ADLERSUM_TEST_SEED ctest --test-dir "$build" -j"$jobs" --output-on-failure
 
-# select.cpp as the CPU classes .ci/run checks the program on: its
-# branches for a CPU without AVX2, or without one of the bit instructions.
-if command -v qemu-x86_64 >/dev/null && [ "$(uname -m)" = x86_64 ]; then
-    haswell=Haswell,-pcid,-x2apic,-tsc-deadline,-hle,-invpcid,-rtm
-    for cpu in qemu64 "$haswell" "$haswell,-bmi1" "$haswell,-bmi2" "$haswell,-abm" "$haswell,-popcnt"; do
-        qemu-x86_64 -cpu "$cpu" "$build/tests/print_kernels" >/dev/null 2>&1 ||
-            { echo "coverage: print_kernels failed under qemu-x86_64 -cpu $cpu" >&2; exit 1; }
-    done
-else
+# select.cpp's branches for a CPU without AVX2, or without one of the bit
+# instructions, ran in the suite's kernel_choice_emulated (print_kernels
+# under qemu-x86_64's CPU models), which is there when qemu-user is.
+if ! ctest --test-dir "$build" -N -R '^kernel_choice_emulated$' | grep -q 'Total Tests: 1'; then
     echo "!! qemu-x86_64 missing: select.cpp's branches for other CPUs did not run (apt-get install qemu-user)"
 fi
 

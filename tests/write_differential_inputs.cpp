@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "adler.hpp"
 #include "generate.hpp"
 
 using testing_support::random_input;
@@ -23,9 +24,8 @@ namespace {
 // The program's read (src/main.cpp's kBlockSize): numbers across it meet a
 // kernel in two calls.
 constexpr std::size_t kReadBlock = 256 * 1024;
-// s1 + v wraps 32 bits from this value up when s1 is at its largest,
-// 65520: 2^32 - 65520.
-constexpr std::uint64_t kWrapThreshold = 4294967296ull - 65520;
+// s1 + v wraps 32 bits from this value up when s1 is at its largest.
+using adlersum::kWrapThreshold;
 constexpr std::uint64_t kMax32 = 4294967295ull;
 // Multiples of 2^32 below this one have at most 16 digits with what is
 // added to them below 2^32: 2^21 * 2^32 = 2^53 < 10^16.
