@@ -8,9 +8,13 @@
 #
 #   tests/coverage.sh [BUILD_DIR]    (default build-coverage; JOBS=4)
 set -euo pipefail
+# A BUILD_DIR given is taken from where the script is called; the default
+# lies in the repository.
+build=${1:-}
+[ -z "$build" ] || [[ $build == /* ]] || build=$PWD/$build
 cd "$(dirname "$0")/.."
 root=$PWD
-build=${1:-build-coverage}
+build=${build:-$root/build-coverage}
 jobs=${JOBS:-4}
 
 for tool in g++ cmake ctest gcovr python3; do
