@@ -846,7 +846,9 @@ inline void fold_short_pairs(adler_sums& into, const unsigned char* p, std::uint
     adler_sums sums = into;
     const auto n = static_cast<std::uint32_t>(__builtin_popcountll(ends));
     count_values(sums, n);
-    const auto s1 = static_cast<std::int64_t>(sums.s1 % kModulus);
+    // (In a run of these windows s1 comes reduced from the one before: no
+    // division on the way from one window's s1 to the next.)
+    const auto s1 = static_cast<std::int64_t>(sums.s1 < kModulus ? sums.s1 : sums.s1 % kModulus);
     __m256i t[4];
     const __m256i s1_lanes = _mm256_set1_epi32(static_cast<int>(s1));
     for (int k = 0; k < 4; ++k)
