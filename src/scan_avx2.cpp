@@ -15,8 +15,13 @@
 // Signed numbers of up to 4 digits, and in a run of windows with small
 // negative numbers those of 5 whose values stay below 65521 (od -td2
 // text): every byte's value as the end of a number is formed at once from
-// the bytes before it, then s1 is kept reduced, so each step, negated
-// values included, is exact without a division.
+// the bytes before it, and s1 is kept reduced. Numbers of up to 4 digits
+// then go in a lane for each byte pair: s1 after each is s1 before the
+// window plus the prefix sum of the steps, plus 225 from each number after
+// a '-' that did not wrap s1, and those are told all at once from where
+// the prefix sums pass a multiple of 65521 downwards. Numbers of 5 are
+// stepped one at a time, each step, negated values included, exact without
+// a division.
 //
 // Up to 20 digits, a window at a time: two numbers at a time are loaded as
 // the 32 bytes that end at their last digits, the bytes before their first
@@ -709,10 +714,9 @@ struct pair_lanes {
 
 // The 16 pairs of the half window at q (its ends and the ends of its
 // numbers after a '-', as 32-bit masks) into registers k and k + 1 of l.
-template <int digits>
 inline void half_pairs(pair_lanes& l, int k, const unsigned char* q, std::uint32_t ends,
                        std::uint32_t negative_ends) {
-    const pair_values v = short_values<digits>(q);
+    const pair_values v = short_values<4>(q);
     const __m256i even_bit = even_pair_bits(), odd_bit = _mm256_slli_epi16(even_bit, 1);
     const __m256i spread = spread_pairs(ends);
     const __m256i at_even = _mm256_cmpeq_epi16(_mm256_and_si256(spread, even_bit), even_bit);
@@ -757,13 +761,13 @@ inline void prefix_sums(__m256i (&x)[4]) {
     x[3] = _mm256_add_epi32(x[3], _mm256_add_epi32(two, last[2]));
 }
 
-// The most a pair's number adds to s1 or takes off it: a window of numbers
-// of up to 5 digits holds values below 60000 (the first of 5 digits is at
-// most 5), one to a byte pair at most.
-inline constexpr std::int32_t kLargestShort = 59999;
+// The most a pair's number adds to s1 or takes off it: one of up to 4
+// digits.
+inline constexpr std::int32_t kLargestShort = 9999;
+// Byte pairs in a window, and so the most numbers that end in it.
 inline constexpr int kPairs = kWindow / 2;
-// s1 before the window plus the prefix sums of its steps, and 225 for each
-// number that did not wrap: below this in size.
+// s1 before the window (below kModulus) plus the prefix sums of its steps,
+// and 225 for each number that did not wrap: below this in size.
 inline constexpr std::int32_t kMostTrajectory =
     kPairs * (kLargestShort + static_cast<std::int32_t>(kWrapRemainder)) +
     static_cast<std::int32_t>(kModulus);
@@ -773,12 +777,14 @@ inline constexpr std::int32_t kMostTrajectory =
 // |x| * 2^-23 of what is computed. x is at least 1 / (2 * kModulus) away from
 // any integer, which that error stays below for |t| < 2^22 (|x| < 2^22 /
 // kModulus), so that the floor is exact.
-static_assert(kMostTrajectory < (1 << 21));
+static_assert(kMostTrajectory < (1 << 22));
 // Added to each s1 given to s2, so that what is added is never negative
 // (and is the same modulo kModulus): a multiple of kModulus past the
-// trajectory's bound.
+// trajectory's bound. What a number adds to s2 then stays below the
+// largest value of the deferred form, whose bound count_values keeps.
 inline constexpr std::int64_t kTrajectoryOffset =
     std::int64_t{kModulus} * (kMostTrajectory / kModulus + 1);
+static_assert(kMostTrajectory + kTrajectoryOffset < kLargestDeferred);
 
 // floor(t / kModulus) of the 32-bit lanes t, as floats (see kMostTrajectory).
 inline __m256 quotients(__m256i t, float more) {
@@ -807,8 +813,8 @@ inline std::uint32_t falls(const __m256i (&t)[4], float more = 0) {
     return events;
 }
 
-// Folds a window of numbers of up to `digits` (as short_values takes them),
-// some after a '-'. A value below the wrap threshold is one below kModulus
+// Folds a window of numbers of up to 4 digits, some after a '-', in byte
+// pairs, with s1 reduced. A value below the wrap threshold is one below kModulus
 // and adds to s1 as it is; one after a '-' is 2^32 - m, which wraps s1 to s1
 // - m when s1 >= m, and otherwise leaves s1 - m + 2^32, that is s1 - m +
 // 225 modulo kModulus. So with t the prefix sums of the steps (m, or -m)
@@ -816,20 +822,23 @@ inline std::uint32_t falls(const __m256i (&t)[4], float more = 0) {
 // wrap on, s1 after each number is t modulo kModulus, and a number after a
 // '-' fails to wrap exactly where floor(t / kModulus) falls. The prefix
 // sums are formed for the whole window at once (a lane for each byte
-// pair), as if every such number wrapped; from the first that does not, 225
-// is added to the lanes from it on, and the lanes after it are looked at
-// again. s2 takes the sum of s1 after each number.
-template <int digits>
+// pair), and their quotients as if every such number wrapped, and with 225
+// more: the first fall of the first is the first number that does not
+// wrap, and a fall of the second after it is a second one. Where there is
+// one at most, as in most windows (which are as random as the text), no
+// branch depends on it; from a second on, each adds 225 to the lanes from
+// it on, and the lanes after it are looked at again. s2 takes the sum of
+// s1 after each number.
 inline void fold_short_pairs(adler_sums& into, const unsigned char* p, std::uint64_t starts,
                              std::uint64_t ends, std::uint64_t negative) {
     // A carry from each negative start clears its number's digits.
     const std::uint64_t digit_bits = (ends << 1) - starts;
     const std::uint64_t negative_ends = ends & ~(digit_bits + negative);
     pair_lanes l;
-    half_pairs<digits>(l, 0, p, static_cast<std::uint32_t>(ends),
-                       static_cast<std::uint32_t>(negative_ends));
-    half_pairs<digits>(l, 2, p + 32, static_cast<std::uint32_t>(ends >> 32),
-                       static_cast<std::uint32_t>(negative_ends >> 32));
+    half_pairs(l, 0, p, static_cast<std::uint32_t>(ends),
+               static_cast<std::uint32_t>(negative_ends));
+    half_pairs(l, 2, p + 32, static_cast<std::uint32_t>(ends >> 32),
+               static_cast<std::uint32_t>(negative_ends >> 32));
     prefix_sums(l.step);
     // The sum of the prefix sums where a number ends, and the last one:
     // neither depends on s1.
@@ -928,12 +937,16 @@ inline void fold_short_steps(adler_sums& into, const unsigned char* p, std::uint
     into = sums;
 }
 
-// Folds a window of numbers of up to `digits`, some after a '-', exactly.
+// Folds a window of numbers of up to `digits`, some after a '-', exactly:
+// numbers of up to 4 digits in byte pairs; those of 5 (od -td2 text, a
+// number in seven bytes or so) one at a time, as their larger m fails to
+// wrap s1 far more often, in most windows and twice or more in many, which
+// fold_short_pairs takes on its branch.
 template <int digits = 4>
 inline void fold_short_signed(adler_sums& into, const unsigned char* p, std::uint64_t starts,
                               std::uint64_t ends, std::uint64_t negative) {
     if constexpr (digits == 4)
-        fold_short_pairs<4>(into, p, starts, ends, negative);
+        fold_short_pairs(into, p, starts, ends, negative);
     else
         fold_short_steps<digits>(into, p, starts, ends, negative);
 }
