@@ -721,26 +721,19 @@ inline void half_pairs(pair_lanes& l, int k, const unsigned char* q, std::uint32
     const __m256i spread = spread_pairs(ends);
     const __m256i at_even = _mm256_cmpeq_epi16(_mm256_and_si256(spread, even_bit), even_bit);
     const __m256i at_odd = _mm256_cmpeq_epi16(_mm256_and_si256(spread, odd_bit), odd_bit);
-    const __m256i m =
-        _mm256_or_si256(_mm256_and_si256(at_even, v.even), _mm256_and_si256(at_odd, v.odd));
-    // All ones where the pair's number follows a '-' (either bit of the pair).
-    const __m256i minus =
-        _mm256_xor_si256(_mm256_cmpeq_epi16(_mm256_and_si256(spread_pairs(negative_ends),
-                                                             _mm256_or_si256(even_bit, odd_bit)),
-                                            _mm256_setzero_si256()),
-                         _mm256_set1_epi16(-1));
     const __m256i present = _mm256_or_si256(at_even, at_odd);
-    for (int h = 0; h < 2; ++h) {
-        const __m128i m_h = h == 0 ? _mm256_castsi256_si128(m) : _mm256_extracti128_si256(m, 1);
-        const __m128i minus_h =
-            h == 0 ? _mm256_castsi256_si128(minus) : _mm256_extracti128_si256(minus, 1);
-        const __m128i present_h =
-            h == 0 ? _mm256_castsi256_si128(present) : _mm256_extracti128_si256(present, 1);
-        const __m256i m32 = _mm256_cvtepu16_epi32(m_h), minus32 = _mm256_cvtepi16_epi32(minus_h);
-        // (m ^ minus) - minus: -m where minus is all ones
-        l.step[k + h] = _mm256_sub_epi32(_mm256_xor_si256(m32, minus32), minus32);
-        l.present[k + h] = _mm256_cvtepi16_epi32(present_h);
-    }
+    const __m256i m = _mm256_and_si256(_mm256_blendv_epi8(v.odd, v.even, at_even), present);
+    // All ones where the pair's number does not follow a '-' (neither bit of
+    // the pair): -m there times -1, elsewhere times 1 (m is below 2^15).
+    const __m256i plus = _mm256_cmpeq_epi16(
+        _mm256_and_si256(spread_pairs(negative_ends), _mm256_or_si256(even_bit, odd_bit)),
+        _mm256_setzero_si256());
+    const __m256i step = _mm256_sign_epi16(_mm256_sub_epi16(_mm256_setzero_si256(), m),
+                                           _mm256_or_si256(plus, _mm256_set1_epi16(1)));
+    l.step[k] = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(step));
+    l.step[k + 1] = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(step, 1));
+    l.present[k] = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(present));
+    l.present[k + 1] = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(present, 1));
 }
 
 // The prefix sums of the 32-bit lanes of the four registers, in order.
