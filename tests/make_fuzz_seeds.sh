@@ -205,3 +205,8 @@ done
 { program 0; numbers 30000 1 0 $((near_2_64 | any_sign)) $((any_space | up_to_3)) 82; } |
     seed near_2_64_signed
 { program 0; numbers 30000 1 0 $((small | any_sign)) 0 83; } | seed small_joined_by_signs
+
+# Numbers joined by signs after a '-' that do not wrap s1, two and more in a
+# window, in byte pairs next to each other (fold_short_pairs): from s1 = 0,
+# -220 leaves 5, -9 then 221, and -221 brings s1 back to 0.
+{ program 0; literal "-1"; repeat "-220-9-221" 3000; literal "+5"; } | seed not_wrapping_in_a_row

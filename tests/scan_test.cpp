@@ -270,6 +270,20 @@ const scan_case kCases[] = {
      repeat("9999 9999 9999 9999 9999 9999 5525 1 -5 -220 1 ", 8),
      repeat_values({9999, 9999, 9999, 9999, 9999, 9999, 5525, 1, 4294967291u, 4294967076u, 1}, 8),
      ""},
+    // Numbers after a '-' that do not wrap s1 one after another, in byte
+    // pairs next to each other: from s1 = 0, -220 leaves 5 and -9 then 221
+    // (neither wraps), and -221 brings s1 back to 0.
+    {"windows_of_numbers_after_a_minus_that_do_not_wrap_in_a_row", "-1" + repeat("-220-9-221", 20),
+     repeat_values({4294967295u}, 1) + repeat_values({4294967076u, 4294967287u, 4294967075u}, 20),
+     ""},
+    // The largest steps of 4 digits, joined by signs, windows of them one
+    // way and then the other: the prefix sums of a window's steps pass
+    // several multiples of 65521 both ways.
+    {"windows_of_the_largest_steps_joined_by_signs",
+     repeat("-9999", 30) + repeat("+9999", 30) + repeat("-9999+9999+9999", 10),
+     repeat_values({4294957297u}, 30) + repeat_values({9999}, 30) +
+         repeat_values({4294957297u, 9999, 9999}, 10),
+     ""},
     // Columns of small negative numbers (values from the wrap threshold up,
     // and just below it) between signed lines: windows of them, one after
     // another, are folded with s1 kept reduced, and the lines after them not.
