@@ -41,7 +41,7 @@
 // -td2 text, or such numbers among others), whose values wrap s1 or not as
 // s1 happens to be, are folded with s1 kept reduced, which needs no branch
 // on the value (small_negatives, step_remainder); among numbers of up to 20
-// digits, 64 bytes at a time as in stream_run (wide_stream_run).
+// digits, 64 bytes at a time (stream_run<true, true>).
 //
 // Windows that take the same way as the one before are folded in a loop of
 // their own (fold_steady), which classifies only what that way needs and
@@ -185,7 +185,7 @@ inline __m256i slot_values(__m128i first, __m128i second) {
 // most 5 digits after a '-': in text that mixes them with others, a few
 // windows without one are common, and a loop left and taken again costs
 // more than some windows of reduced steps. Numbers of up to 20 digits turn
-// to such a loop at one (wide_stream_run).
+// to such a loop at one (stream_run<true, true>).
 // (small_negatives: starts marked in negative, r6 the bytes that begin 6
 // digits in a row.)
 inline bool small_negatives(std::uint64_t negative, std::uint64_t r6) {
@@ -198,8 +198,9 @@ inline bool small_negatives(std::uint64_t negative, std::uint64_t r6) {
 inline constexpr int kWindowsWithoutSmall16 = 8;
 
 // Numbers of up to 20 digits, some of them small after a '-', go to a loop
-// of their own (wide_stream_run), and back to the windows' loops after a
-// period of this many bytes (32 blocks) without a value that may wrap s1.
+// of their own (stream_run<true, true>), and back to the windows' loops
+// after a period of this many bytes (32 blocks) without a value that may
+// wrap s1.
 inline constexpr std::ptrdiff_t kSmallPeriod = 32 * kWindow;
 
 // The values of four slots, as slot_values takes two, in 64-bit lanes
@@ -760,7 +761,7 @@ inline class_constants loop_class_constants() {
     return k;
 }
 
-// What the 64-byte loops (stream_run, wide_stream_run) carry from one
+// What the 64-byte loops (stream_run) carry from one
 // block to the next: the number that runs on past a block's end, and the
 // sign that may end one.
 struct under_way {
@@ -871,7 +872,7 @@ struct avx2 {
     // taking numbers longer only by their leading zeros, and signed ones of
     // 5 to 16 digits among small negative numbers, with s1 kept reduced
     // (signed_reduced). Signed numbers of up to 20 digits have a loop only
-    // among small negative ones (wide_stream_run), and none otherwise.
+    // among small negative ones (stream_run<true, true>), and none otherwise.
     enum class fold_kind { linear_4, short_signed, slots_16, slots_20, signed_reduced };
 
     // The loop for windows of width w, with signs or without, for every
@@ -1076,26 +1077,62 @@ struct avx2 {
     }
 
     // Folds, from p (between numbers, or at the first byte of one, with
-    // kReadBefore readable bytes before it), numbers of 5 to 16 digits
-    // parted by white space (or with signs, by signs too), for as long as
-    // they come, 64 bytes at a time: not cut at the last white space, so
-    // that where the next block begins does not wait for this one's masks.
-    // A number that runs on past a block is folded with the next, from its
-    // first digit there (`pending`, before the block). Returns where it
-    // stopped: at p, or at the first byte (a sign, maybe) of the number
-    // under way there. The sums are the lanes' (fold_group). With signs, a
-    // block with two small numbers after a '-' or more ends the loop: they
-    // go faster with s1 kept reduced (reduced_run).
-    template <bool signs>
+    // kReadBefore readable bytes before it), numbers parted by white space
+    // (or with signs, by signs too), for as long as they come, 64 bytes at
+    // a time: not cut at the last white space, so that where the next block
+    // begins does not wait for this one's masks. A number that runs on past
+    // a block is folded with the next, from its first digit there
+    // (`pending`, before the block). Returns where it stopped: at p, or at
+    // the first byte (a sign, maybe) of the number under way there; at p,
+    // the masks of the block there in `next` when they are whole (`known`).
+    // The two loops differ by their bounds:
+    // - numbers of 5 to 16 digits, in the lanes' sums (fold_group); with
+    //   signs, a block with two small numbers after a '-' or more ends the
+    //   loop: they go faster with s1 kept reduced (reduced_run);
+    // - wide: signed numbers of up to 20 digits, with s1 kept reduced
+    //   (fold_block_reduced): text that mixes numbers of every length, some
+    //   of them small ones after a '-', whose values wrap s1 or not as s1
+    //   happens to be. It ends after a period without a value that may wrap
+    //   s1, where the windows' loops are faster, and stops at once unless
+    //   the block at p has a small number after a '-'.
+    // Both stop at a block of numbers of up to 4 digits alone (fold_linear's
+    // and fold_short_signed's).
+    template <bool signs, bool wide = false>
     [[gnu::noinline]] static const unsigned char*
-    stream_run(adler_sums& into, const unsigned char* p, const unsigned char* end) {
+    stream_run(adler_sums& into, const unsigned char* p, const unsigned char* end,
+               window_masks& next, bool& known) {
+        static_assert(signs || !wide);
+        // The most digits a number may have: those of a 16-byte slot, or of
+        // a 64-bit value.
+        constexpr std::ptrdiff_t kLongest = wide ? 20 : 16;
+        if (wide && end - p >= kWindow) {
+            // Not a block with a small negative number: the windows take it.
+            next = classify<signs_sought::always>(p);
+            const std::uint64_t d = next.digits, r2 = d & d >> 1, r4 = r2 & r2 >> 2;
+            known = true;
+            if ((d & ~(d << 1) & next.minus << 1 & ~(r4 & r2 >> 4)) == 0) return p;
+        }
         const class_constants k = loop_class_constants();
         adler_sums sums = into;
+        // With s1 reduced, each value adds less than kModulus to s2: from s2
+        // below kModulus, it is reduced only at the end (kMostReducedSteps).
+        if constexpr (wide) reduce(sums);
         lane_sums lanes;
         under_way u;
-        for (; end - p >= kWindow; p += kWindow) {
-            const window_masks m =
-                classify < signs ? signs_sought::always : signs_sought::never > (p, k);
+        // wide: values since the last period's end that may wrap s1 (their
+        // sign bits, may_wrap), of the ones folded; set at first, as the
+        // loop is entered for them.
+        __m128i wraps = _mm_set1_epi32(-1);
+        const unsigned char* period_end = p + kSmallPeriod;
+        window_masks m;
+        for (;; p += kWindow) {
+            if (end - p < kWindow) {
+                // (the masks of the block before are not the next one's:
+                // dropped, they need not be kept through the block's folds)
+                m = window_masks{};
+                break;
+            }
+            m = classify < signs ? signs_sought::always : signs_sought::never > (p, k);
             if ((m.digits | m.spaces | m.signs) != ~std::uint64_t{0}) break;
             const std::uint64_t d = m.digits;
             const std::uint64_t after_digit = d << 1 | static_cast<std::uint64_t>(u.carry);
@@ -1108,116 +1145,67 @@ struct avx2 {
                     break;
             }
             const std::uint64_t r2 = d & d >> 1, r4 = r2 & r2 >> 2, r8 = r4 & r4 >> 4;
-            if ((r8 & r8 >> 8 & d >> 16) != 0) break; // a run of 17 digits
+            const std::uint64_t r16 = r8 & r8 >> 8, r20 = r16 & r4 >> 16;
+            if (((wide ? r20 : r16) & d >> kLongest) != 0) break; // a run of kLongest + 1
+            // wide: whether a number may have 20 digits, a run of them here
+            // or the number under way.
+            bool twenty = r20 != 0;
             if (u.carry) {
-                // The number under way has at most 16 digits, and ends here.
-                if (afters == 0 || static_cast<std::ptrdiff_t>(_tzcnt_u64(afters)) - u.pending > 16)
-                    break;
-            } else if ((r4 & d >> 4) == 0) {
-                break; // numbers of up to 4 digits: fold_linear's
-            }
-            const std::uint64_t all_starts = d & ~after_digit;
-            // bit i: byte i - 1 is a '-' (and a sign)
-            const std::uint64_t minus_at = m.minus << 1 | u.minus_before;
-            const std::uint64_t negative = all_starts & minus_at;
-            if constexpr (signs) {
-                if (small_negatives(negative, r4 & r2 >> 4)) break;
-            }
-            if (lanes.count > kLaneBlock - kWindow) [[unlikely]]
-                flush_lanes(lanes, sums);
-            auto [first, first_minus, starts] = numbers_ending(u, all_starts, afters, negative);
-            for (;;) {
-                fold_group<signs>(lanes, sums, p, first, starts, afters, first_minus, negative);
-                if (afters == 0) break;
-                first = static_cast<std::ptrdiff_t>(_tzcnt_u64(starts));
-                starts = _blsr_u64(starts);
-                first_minus = negative >> (first & 63) & 1;
-            }
-            carry_past<signs>(u, m, all_starts, minus_at);
-        }
-        flush_lanes(lanes, sums);
-        into = sums;
-        return where_stopped(u, p);
-    }
-
-    // Folds, from p as stream_run does, numbers of up to 20 digits parted
-    // by white space or signs, 64 bytes at a time, with s1 kept reduced
-    // (fold_block_reduced): text that mixes numbers of every length, some
-    // of them small ones after a '-', whose values wrap s1 or not as s1
-    // happens to be. Not cut at the last white space, the blocks follow
-    // one another without waiting for each other's masks, which took the
-    // windows' loop of such text most of its time. The loop ends after a
-    // period without a value that may wrap s1, where the windows' loops
-    // are faster, and at a block of numbers of up to 4 digits alone
-    // (fold_linear's and fold_short_signed's); it returns at once unless
-    // the block at p has a small number after a '-'. Returns where it
-    // stopped, as stream_run does.
-    [[gnu::noinline]] static const unsigned char*
-    wide_stream_run(adler_sums& into, const unsigned char* p, const unsigned char* end) {
-        if (end - p >= kWindow) {
-            const window_masks m = classify<signs_sought::always>(p);
-            const std::uint64_t d = m.digits, r2 = d & d >> 1, r4 = r2 & r2 >> 2;
-            if ((d & ~(d << 1) & m.minus << 1 & ~(r4 & r2 >> 4)) == 0) return p;
-        }
-        const class_constants k = loop_class_constants();
-        // With s1 reduced, each value adds less than kModulus to s2: from s2
-        // below kModulus, it is reduced only at the end (kMostReducedSteps).
-        adler_sums sums = into;
-        reduce(sums);
-        under_way u;
-        // Values since the last period's end that may wrap s1 (their sign
-        // bits, may_wrap), of the ones folded; set at first, as the loop is
-        // entered for them.
-        __m128i wraps = _mm_set1_epi32(-1);
-        const unsigned char* period_end = p + kSmallPeriod;
-        for (; end - p >= kWindow; p += kWindow) {
-            const window_masks m = classify<signs_sought::always>(p, k);
-            if ((m.digits | m.spaces | m.signs) != ~std::uint64_t{0}) break;
-            const std::uint64_t d = m.digits;
-            const std::uint64_t after_digit = d << 1 | static_cast<std::uint64_t>(u.carry);
-            // The bytes right after a number (a sign too begins the next).
-            std::uint64_t afters = (m.spaces | m.signs) & after_digit;
-            // A sign with no digit after it: in this block, or at its start.
-            if ((m.signs & ~(d >> 1) & ~(std::uint64_t{1} << 63)) != 0 ||
-                (u.sign_before & ~d & 1) != 0)
-                break;
-            const std::uint64_t r2 = d & d >> 1, r4 = r2 & r2 >> 2, r8 = r4 & r4 >> 4;
-            const std::uint64_t r16 = r8 & r8 >> 8;
-            if ((r16 & r4 >> 16 & d >> 20) != 0) break; // a run of 21 digits
-            // Whether a number may have 20 digits: a run of them here, or
-            // the number under way.
-            bool twenty = (r16 & r4 >> 16) != 0;
-            if (u.carry) {
-                // The number under way has at most 20 digits, and ends here.
+                // The number under way has at most kLongest digits, and ends here.
                 const std::ptrdiff_t n =
                     static_cast<std::ptrdiff_t>(_tzcnt_u64(afters)) - u.pending;
-                if (afters == 0 || n > 20) break;
+                if (afters == 0 || n > kLongest) break;
                 twenty |= n == 20;
             } else if ((r4 & d >> 4) == 0) {
-                break;
+                break; // numbers of up to 4 digits
             }
             const std::uint64_t all_starts = d & ~after_digit;
             // bit i: byte i - 1 is a '-' (and a sign)
             const std::uint64_t minus_at = m.minus << 1 | u.minus_before;
             const std::uint64_t negative = all_starts & minus_at;
-            // Back to the windows' loops after a period of blocks without a
-            // small negative number, as steady_run leaves its reduced loops.
-            if (p >= period_end) {
-                if (_mm_movemask_ps(_mm_castsi128_ps(wraps)) == 0) break;
-                wraps = _mm_setzero_si128();
-                period_end = p + kSmallPeriod;
+            const std::uint64_t r6 = r4 & r2 >> 4; // (numbers of 5 digits or fewer end before 6)
+            if constexpr (wide) {
+                // Back to the windows' loops after a period of blocks without
+                // a small negative number, as steady_run leaves its reduced loops.
+                if (p >= period_end) {
+                    if (_mm_movemask_ps(_mm_castsi128_ps(wraps)) == 0) break;
+                    wraps = _mm_setzero_si128();
+                    period_end = p + kSmallPeriod;
+                }
+                const block_numbers b = numbers_ending(u, all_starts, afters, negative);
+                // (u taken past the block before its numbers are folded: the
+                // block's masks are done with then, which leaves the loop of
+                // pairs more registers)
+                carry_past(u, m, all_starts, minus_at);
+                fold_block_reduced(sums, p, b.first, b.starts, afters, b.first_minus, negative,
+                                   twenty, wraps);
+            } else {
+                if (signs && small_negatives(negative, r6)) break;
+                if (lanes.count > kLaneBlock - kWindow) [[unlikely]]
+                    flush_lanes(lanes, sums);
+                auto [first, first_minus, starts] = numbers_ending(u, all_starts, afters, negative);
+                for (;;) {
+                    fold_group<signs>(lanes, sums, p, first, starts, afters, first_minus, negative);
+                    if (afters == 0) break;
+                    first = static_cast<std::ptrdiff_t>(_tzcnt_u64(starts));
+                    starts = _blsr_u64(starts);
+                    first_minus = negative >> (first & 63) & 1;
+                }
+                carry_past<signs>(u, m, all_starts, minus_at);
             }
-            const block_numbers b = numbers_ending(u, all_starts, afters, negative);
-            // (u taken past the block before its numbers are folded: the
-            // block's masks are done with then, which leaves the loop of
-            // pairs more registers)
-            carry_past(u, m, all_starts, minus_at);
-            fold_block_reduced(sums, p, b.first, b.starts, afters, b.first_minus, negative, twenty,
-                               wraps);
         }
-        reduce(sums);
+        if constexpr (wide)
+            reduce(sums);
+        else
+            flush_lanes(lanes, sums);
         into = sums;
-        return where_stopped(u, p);
+        const unsigned char* const to = where_stopped(u, p);
+        // Without signs looked for, the masks are whole only when the block
+        // has nothing else.
+        next = m;
+        known = to == p && (m.digits | m.spaces | m.signs) != 0 &&
+                (signs || (m.digits | m.spaces) == ~std::uint64_t{0});
+        return to;
     }
 
     static const unsigned char* fold_steady(adler_sums& sums, const unsigned char* p,
@@ -1226,17 +1214,18 @@ struct avx2 {
         // Signed numbers of more than 16 digits (or more than 20: a long
         // number) are folded a window at a time, except where small negative
         // numbers come among those of up to 20 digits: their loop.
-        if (any_sign && (w == width::up_to_20 || w == width::longer)) {
+        if (any_sign && w == width::longer) {
             known = false;
-            return w == width::up_to_20 ? wide_stream_run(sums, p, end) : p;
+            return p;
         }
+        if (any_sign && w == width::up_to_20)
+            return stream_run<true, true>(sums, p, end, next, known);
         if (w != width::up_to_4 && w != width::up_to_20 && w != width::longer) {
             // Out of the stream loop where it stops at once: the windows'
             // loop takes more (zero-padded numbers of more than 16 digits,
             // small negative numbers).
-            known = false;
-            const unsigned char* to =
-                any_sign ? stream_run<true>(sums, p, end) : stream_run<false>(sums, p, end);
+            const unsigned char* to = any_sign ? stream_run<true>(sums, p, end, next, known)
+                                               : stream_run<false>(sums, p, end, next, known);
             if (to != p) return to;
         }
         // A window of a long number is folded a window at a time too, but
