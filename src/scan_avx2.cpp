@@ -40,8 +40,8 @@
 // Runs of windows among which small numbers after a '-' keep coming (od
 // -td2 text, or such numbers among others), whose values wrap s1 or not as
 // s1 happens to be, are folded with s1 kept reduced, which needs no branch
-// on the value (small_negatives, step_remainder); among numbers of up to 20
-// digits, 64 bytes at a time (stream_run<true, true>).
+// on the value (small_negatives, step_remainder); signed numbers of up to 20
+// digits, 64 bytes at a time as in stream_run (stream_run<true, true>).
 //
 // Windows that take the same way as the one before are folded in a loop of
 // their own (fold_steady), which classifies only what that way needs and
@@ -184,8 +184,8 @@ inline __m256i slot_values(__m128i first, __m128i second) {
 // reason), and back after some windows in a row without a number of at
 // most 5 digits after a '-': in text that mixes them with others, a few
 // windows without one are common, and a loop left and taken again costs
-// more than some windows of reduced steps. Numbers of up to 20 digits turn
-// to such a loop at one (stream_run<true, true>).
+// more than some windows of reduced steps. Signed numbers of up to 20
+// digits take such a loop at once (stream_run<true, true>).
 // (small_negatives: starts marked in negative, r6 the bytes that begin 6
 // digits in a row.)
 inline bool small_negatives(std::uint64_t negative, std::uint64_t r6) {
@@ -197,10 +197,9 @@ inline bool small_negatives(std::uint64_t negative, std::uint64_t r6) {
 // takes a few small negative numbers at little cost (lane_wraps).
 inline constexpr int kWindowsWithoutSmall16 = 8;
 
-// Numbers of up to 20 digits, some of them small after a '-', go to a loop
-// of their own (stream_run<true, true>), and back to the windows' loops
-// after a period of this many bytes (32 blocks) without a value that may
-// wrap s1.
+// Signed numbers of up to 20 digits go to a loop of their own
+// (stream_run<true, true>), and back to the windows' loops after a period
+// of this many bytes (32 blocks) without a value that may wrap s1.
 inline constexpr std::ptrdiff_t kSmallPeriod = 32 * kWindow;
 
 // The values of four slots, as slot_values takes two, in 64-bit lanes
@@ -871,8 +870,8 @@ struct avx2 {
     // of 5 to 16 digits (slots_16) and of 17 to 20 (slots_20), each also
     // taking numbers longer only by their leading zeros, and signed ones of
     // 5 to 16 digits among small negative numbers, with s1 kept reduced
-    // (signed_reduced). Signed numbers of up to 20 digits have a loop only
-    // among small negative ones (stream_run<true, true>), and none otherwise.
+    // (signed_reduced). Signed numbers of up to 20 digits have a 64-byte
+    // loop (stream_run<true, true>).
     enum class fold_kind { linear_4, short_signed, slots_16, slots_20, signed_reduced };
 
     // The loop for windows of width w, with signs or without, for every
@@ -1092,9 +1091,10 @@ struct avx2 {
     // - wide: signed numbers of up to 20 digits, with s1 kept reduced
     //   (fold_block_reduced): text that mixes numbers of every length, some
     //   of them small ones after a '-', whose values wrap s1 or not as s1
-    //   happens to be. It ends after a period without a value that may wrap
-    //   s1, where the windows' loops are faster, and stops at once unless
-    //   the block at p has a small number after a '-'.
+    //   happens to be, and signed 64-bit values, which the windows would
+    //   take one window at a time. It ends after a period without a value
+    //   that may wrap s1, where the windows' loops are faster for numbers
+    //   of up to 16 digits.
     // Both stop at a block of numbers of up to 4 digits alone (fold_linear's
     // and fold_short_signed's).
     template <bool signs, bool wide = false>
@@ -1105,13 +1105,6 @@ struct avx2 {
         // The most digits a number may have: those of a 16-byte slot, or of
         // a 64-bit value.
         constexpr std::ptrdiff_t kLongest = wide ? 20 : 16;
-        if (wide && end - p >= kWindow) {
-            // Not a block with a small negative number: the windows take it.
-            next = classify<signs_sought::always>(p);
-            const std::uint64_t d = next.digits, r2 = d & d >> 1, r4 = r2 & r2 >> 2;
-            known = true;
-            if ((d & ~(d << 1) & next.minus << 1 & ~(r4 & r2 >> 4)) == 0) return p;
-        }
         const class_constants k = loop_class_constants();
         adler_sums sums = into;
         // With s1 reduced, each value adds less than kModulus to s2: from s2
@@ -1120,8 +1113,8 @@ struct avx2 {
         lane_sums lanes;
         under_way u;
         // wide: values since the last period's end that may wrap s1 (their
-        // sign bits, may_wrap), of the ones folded; set at first, as the
-        // loop is entered for them.
+        // sign bits, may_wrap), of the ones folded; set at first, so that
+        // the loop takes two periods at least.
         __m128i wraps = _mm_set1_epi32(-1);
         const unsigned char* period_end = p + kSmallPeriod;
         window_masks m;
@@ -1211,9 +1204,8 @@ struct avx2 {
     static const unsigned char* fold_steady(adler_sums& sums, const unsigned char* p,
                                             const unsigned char* end, width w, bool any_sign,
                                             window_masks& next, bool& known) {
-        // Signed numbers of more than 16 digits (or more than 20: a long
-        // number) are folded a window at a time, except where small negative
-        // numbers come among those of up to 20 digits: their loop.
+        // Signed numbers of 17 to 20 digits go to the 64-byte loop that keeps
+        // s1 reduced; a window with a longer one is folded a window at a time.
         if (any_sign && w == width::longer) {
             known = false;
             return p;
