@@ -912,13 +912,14 @@ struct avx2 {
     [[gnu::always_inline]] static void fold_as(adler_sums& sums, const unsigned char* p,
                                                std::uint64_t starts, std::uint64_t ends,
                                                std::uint64_t negative) {
+        static_assert(kind != fold_kind::slots_16,
+                      "its loop takes its values in lanes (fold_lanes)");
         // The digits run from each start to its end.
         if constexpr (kind == fold_kind::linear_4)
             fold_linear(sums, p, (ends << 1) - starts, ends);
         else if constexpr (kind == fold_kind::short_signed)
             fold_short_signed(sums, p, starts, ends, negative);
-        else if constexpr (kind == fold_kind::slots_16 || kind == fold_kind::slots_20)
-            // (slots_16's own loop takes its values in lanes: fold_lanes)
+        else if constexpr (kind == fold_kind::slots_20)
             fold_slots_wide<false>(sums, p, starts, ends, 0);
         else
             fold_slots_reduced(sums, p, starts, ends, negative);
@@ -1251,11 +1252,7 @@ struct avx2 {
         } else if (w == width::up_to_4) {
             fold_as<fold_kind::short_signed>(into, p, starts, ends, negative);
         } else if (negative != 0) {
-            // Through a copy: the compiler may leave this call out of line,
-            // and the caller's sums should not have their address taken.
-            adler_sums copy = into;
-            fold_slots_wide<true>(copy, p, starts, ends, negative);
-            into = copy;
+            fold_slots_wide<true>(into, p, starts, ends, negative);
         } else {
             fold_as<fold_kind::slots_20>(into, p, starts, ends, 0);
         }
