@@ -1026,25 +1026,17 @@ struct avx2 {
             const std::uint64_t ends = d & ~(d >> 1);
             const bool fits =
                 takes<kind>((r4 & d >> 4) != 0, (r16 & d >> 16) != 0, (r20 & d >> 20) != 0);
-            if constexpr (kind == fold_kind::slots_16) {
-                if (!fits) [[unlikely]] {
-                    // Numbers too long for this loop only by their leading
-                    // zeros (columns padded wider than their values) are
-                    // taken from their first other digit, which is all that
-                    // slots need.
-                    if ((r16 & d >> 16) == 0) break;
-                    starts = starts_after_zeros<width::up_to_16>(p, d, starts, ends);
-                    if (starts == 0) break;
-                }
-            } else if constexpr (kind == fold_kind::slots_20) {
-                // The same for numbers of up to 20 digits after their zeros.
-                if (!fits) {
-                    if ((r20 & d >> 20) == 0) break;
-                    starts = starts_after_zeros<width::up_to_20>(p, d, starts, ends);
-                    if (starts == 0) break;
-                }
-            } else if (!fits) {
-                break;
+            if (!fits) {
+                // Numbers too long for the loops of unsigned ones only by
+                // their leading zeros (columns padded wider than their
+                // values) are taken from their first other digit, which is
+                // all that slots need.
+                constexpr bool sixteen = kind == fold_kind::slots_16;
+                constexpr width most = sixteen ? width::up_to_16 : width::up_to_20;
+                if (!sixteen && kind != fold_kind::slots_20) break;
+                if ((sixteen ? r16 & d >> 16 : r20 & d >> 20) == 0) break; // (no longer run)
+                starts = starts_after_zeros<most>(p, d, starts, ends);
+                if (starts == 0) break;
             }
             const std::uint64_t negative = starts & m.minus << 1;
             if constexpr (reduced) {
