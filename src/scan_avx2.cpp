@@ -889,23 +889,6 @@ struct avx2 {
         return kind == fold_kind::short_signed || kind == fold_kind::signed_reduced;
     }
 
-    // Calls f.template operator()<kind>() for a kind known at run time.
-    template <class F> static decltype(auto) with_kind(fold_kind kind, F&& f) {
-        switch (kind) {
-        case fold_kind::linear_4:
-            return f.template operator()<fold_kind::linear_4>();
-        case fold_kind::short_signed:
-            return f.template operator()<fold_kind::short_signed>();
-        case fold_kind::slots_16:
-            return f.template operator()<fold_kind::slots_16>();
-        case fold_kind::slots_20:
-            return f.template operator()<fold_kind::slots_20>();
-        case fold_kind::signed_reduced:
-            break;
-        }
-        return f.template operator()<fold_kind::signed_reduced>();
-    }
-
     // Folds a window's numbers the way of `kind`, all in the loops of one
     // shape.
     template <fold_kind kind>
@@ -1217,12 +1200,19 @@ struct avx2 {
         // one whose numbers are that long only by their leading zeros
         // (columns padded wider than 64-bit values) may begin a run of them
         // (slots_20).
-        return with_kind(kind_of(w, any_sign), [&]<fold_kind kind>() {
-            if constexpr (kind == fold_kind::signed_reduced)
-                return reduced_run(sums, p, end, next, known);
-            else
-                return steady_run<kind>(sums, p, end, next, known);
-        });
+        switch (kind_of(w, any_sign)) {
+        case fold_kind::linear_4:
+            return steady_run<fold_kind::linear_4>(sums, p, end, next, known);
+        case fold_kind::short_signed:
+            return steady_run<fold_kind::short_signed>(sums, p, end, next, known);
+        case fold_kind::slots_16:
+            return steady_run<fold_kind::slots_16>(sums, p, end, next, known);
+        case fold_kind::slots_20:
+            return steady_run<fold_kind::slots_20>(sums, p, end, next, known);
+        case fold_kind::signed_reduced:
+            break;
+        }
+        return reduced_run(sums, p, end, next, known);
     }
 
     // Out of line: inlined in fold_steady, its constants and the reduced
