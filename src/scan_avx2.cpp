@@ -885,10 +885,6 @@ struct avx2 {
                                                           : fold_kind::slots_16;
     }
 
-    static constexpr bool with_signs(fold_kind kind) {
-        return kind == fold_kind::short_signed || kind == fold_kind::signed_reduced;
-    }
-
     // Folds a window's numbers the way of `kind`, all in the loops of one
     // shape.
     template <fold_kind kind>
@@ -972,8 +968,8 @@ struct avx2 {
     static const unsigned char* steady_run(adler_sums& into, const unsigned char* p,
                                            const unsigned char* end, window_masks& next,
                                            bool& known) {
-        constexpr bool signs = with_signs(kind);
         constexpr bool reduced = kind == fold_kind::signed_reduced;
+        constexpr bool signs = reduced || kind == fold_kind::short_signed;
         const class_constants k = loop_class_constants();
         // Copies whose addresses are never taken, so that they can stay in
         // registers; the caller has them back when the loop ends.
@@ -995,18 +991,14 @@ struct avx2 {
             // Without signs looked for, the masks are whole only when the
             // window has nothing else.
             whole = signs || (m.digits | m.spaces) == ~std::uint64_t{0};
-            const std::uint64_t cut_after = m.spaces | m.signs >> 1;
-            if ((m.digits | m.spaces | m.signs) != ~std::uint64_t{0} || cut_after == 0) break;
-            const std::uint64_t in = ~std::uint64_t{0} >> __builtin_clzll(cut_after);
-            const std::uint64_t d = m.digits & in;
-            if constexpr (signs) {
-                if ((m.signs & in & ~(d >> 1)) != 0) break; // a sign without its digit
-            }
+            const window_cut c = cut_window(m);
+            if (c.take == 0 || c.sign_alone) break; // (no sign alone without signs looked for)
+            const std::uint64_t d = c.digits;
             const std::uint64_t r2 = d & d >> 1, r4 = r2 & r2 >> 2, r8 = r4 & r4 >> 4;
             const std::uint64_t r16 = r8 & r8 >> 8, r20 = r16 & r4 >> 16;
             const std::uint64_t r6 = r4 & r2 >> 4; // (numbers of 5 digits or fewer end before 6)
-            std::uint64_t starts = d & ~(d << 1);
-            const std::uint64_t ends = d & ~(d >> 1);
+            std::uint64_t starts = c.starts;
+            const std::uint64_t ends = c.ends;
             const bool fits =
                 takes<kind>((r4 & d >> 4) != 0, (r16 & d >> 16) != 0, (r20 & d >> 20) != 0);
             if (!fits) {
@@ -1042,7 +1034,7 @@ struct avx2 {
             } else {
                 fold_as<kind>(sums, p, starts, ends, negative);
             }
-            p += kWindow - __builtin_clzll(cut_after);
+            p += c.take;
         }
         flush_lanes(lanes, sums);
         into = sums;

@@ -183,18 +183,17 @@ struct swar {
             next = classify(p);
             known = true;
             // Only digits and white space (no sign), and a number that ends.
-            if ((next.digits | next.spaces) != ~std::uint64_t{0} || next.spaces == 0) return p;
-            const std::uint64_t in = ~std::uint64_t{0} >> __builtin_clzll(next.spaces);
-            const std::uint64_t d = next.digits & in;
+            const window_cut c = cut_window(next);
+            if (c.take == 0 || next.signs != 0) return p;
+            const std::uint64_t d = c.digits;
             const std::uint64_t r4 = d & d >> 1 & d >> 2 & d >> 3; // bit i: bytes i..i+3 digits
             const bool over_4 = (r4 & d >> 4) != 0;
             if (up_to_8 ? !over_4 || (r4 & r4 >> 4 & d >> 8) != 0 : over_4) return p;
-            const std::uint64_t starts = d & ~(d << 1), ends = d & ~(d >> 1);
             if constexpr (up_to_8)
-                fold_window<width::up_to_8, false>(sums, p, starts, ends, 0);
+                fold_window<width::up_to_8, false>(sums, p, c.starts, c.ends, 0);
             else
-                fold_short(sums, p, d, ends);
-            p += kWindow - __builtin_clzll(next.spaces);
+                fold_short(sums, p, d, c.ends);
+            p += c.take;
         }
         known = false;
         return p;
