@@ -145,13 +145,6 @@ alignas(64) inline constexpr unsigned char kKeepLast[64] = {
     0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f,
     0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f};
 
-// The digit values of the number of n (0..16) digits that ends at last, in
-// the last n bytes of a 128-bit register, zero before them.
-inline __m128i slot(const unsigned char* last, std::ptrdiff_t n) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last - 15));
-    return _mm_and_si128(x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeepLast + 16 + n)));
-}
-
 // The same in a 256-bit register, for n of 0..32: reads 31 bytes before last.
 inline __m256i wide_slot(const unsigned char* last, std::ptrdiff_t n) {
     const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(last - 31));
@@ -366,8 +359,10 @@ alignas(32) inline constexpr signed char kSignLast[2][32] = {
 // a number after a '-' (minus 1) where signs.
 template <bool signs>
 inline __m128i slot_before(const unsigned char* after, std::ptrdiff_t n, std::uint64_t minus) {
-    if constexpr (!signs) return slot(after - 1, n);
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(after - 16));
+    if constexpr (!signs)
+        return _mm_and_si128(x,
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeepLast + 16 + n)));
     const __m128i sign = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSignLast[minus] + n));
     return _mm_sign_epi8(_mm_sub_epi8(x, _mm_set1_epi8('0')), sign);
 }
@@ -945,17 +940,12 @@ struct avx2 {
     // Whether a window whose longest run is more than 4, 16 and 20 digits
     // as told is of `kind`, or would be folded otherwise.
     template <fold_kind kind> static bool takes(bool over_4, bool over_16, bool over_20) {
-        switch (kind) {
-        case fold_kind::linear_4:
-        case fold_kind::short_signed:
+        if constexpr (kind == fold_kind::linear_4 || kind == fold_kind::short_signed)
             return !over_4;
-        case fold_kind::slots_16:
-        case fold_kind::signed_reduced:
-            return over_4 && !over_16;
-        case fold_kind::slots_20:
+        else if constexpr (kind == fold_kind::slots_20)
             return over_16 && !over_20;
-        }
-        return false;
+        else
+            return over_4 && !over_16; // slots_16, signed_reduced
     }
 
     // Folds, from p (with kReadBefore readable bytes before it), the windows
@@ -994,9 +984,8 @@ struct avx2 {
             const window_cut c = cut_window(m);
             if (c.take == 0 || c.sign_alone) break; // (no sign alone without signs looked for)
             const std::uint64_t d = c.digits;
-            const std::uint64_t r2 = d & d >> 1, r4 = r2 & r2 >> 2, r8 = r4 & r4 >> 4;
-            const std::uint64_t r16 = r8 & r8 >> 8, r20 = r16 & r4 >> 16;
-            const std::uint64_t r6 = r4 & r2 >> 4; // (numbers of 5 digits or fewer end before 6)
+            // (numbers of 5 digits or fewer end before a bit of r6)
+            const auto [r2, r4, r6, r8, r16, r20] = runs_of(d);
             std::uint64_t starts = c.starts;
             const std::uint64_t ends = c.ends;
             const bool fits =
@@ -1105,8 +1094,7 @@ struct avx2 {
                     (u.sign_before & ~d & 1) != 0)
                     break;
             }
-            const std::uint64_t r2 = d & d >> 1, r4 = r2 & r2 >> 2, r8 = r4 & r4 >> 4;
-            const std::uint64_t r16 = r8 & r8 >> 8, r20 = r16 & r4 >> 16;
+            const auto [r2, r4, r6, r8, r16, r20] = runs_of(d);
             if (((wide ? r20 : r16) & d >> kLongest) != 0) break; // a run of kLongest + 1
             // wide: whether a number may have 20 digits, a run of them here
             // or the number under way.
@@ -1124,7 +1112,6 @@ struct avx2 {
             // bit i: byte i - 1 is a '-' (and a sign)
             const std::uint64_t minus_at = m.minus << 1 | u.minus_before;
             const std::uint64_t negative = all_starts & minus_at;
-            const std::uint64_t r6 = r4 & r2 >> 4; // (numbers of 5 digits or fewer end before 6)
             if constexpr (wide) {
                 // Back to the windows' loops after a period of blocks without
                 // a small negative number, as steady_run leaves its reduced loops.
@@ -1155,10 +1142,8 @@ struct avx2 {
                 carry_past<signs>(u, m, all_starts, minus_at);
             }
         }
-        if constexpr (wide)
-            reduce(sums);
-        else
-            flush_lanes(lanes, sums);
+        flush_lanes(lanes, sums); // (none when wide)
+        if constexpr (wide) reduce(sums);
         into = sums;
         const unsigned char* const to = where_stopped(u, p);
         // Without signs looked for, the masks are whole only when the block
@@ -1174,10 +1159,8 @@ struct avx2 {
                                             window_masks& next, bool& known) {
         // Signed numbers of 17 to 20 digits go to the 64-byte loop that keeps
         // s1 reduced; a window with a longer one is folded a window at a time.
-        if (any_sign && w == width::longer) {
-            known = false;
-            return p;
-        }
+        known = false; // (each loop below tells it again)
+        if (any_sign && w == width::longer) return p;
         if (any_sign && w == width::up_to_20)
             return stream_run<true, true>(sums, p, end, next, known);
         if (w != width::up_to_4 && w != width::up_to_20 && w != width::longer) {

@@ -503,21 +503,19 @@ handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char
         const std::uint64_t d = _bzhi_u64(cur.digits, take);
         const std::uint64_t ends = d & ~(d >> 1);
         const std::uint64_t starts = d & ~(d << 1);
-        // Bit i of two, four, eight: bytes i to i + 1, 3, 7 are digits. The
-        // window is of the AVX2 kernel's shapes with a run of 17 digits and
-        // no sign, or with a sign before at most kShortSigned digits.
-        const std::uint64_t two = d & d >> 1, four = two & two >> 2, eight = four & four >> 4;
-        bool theirs_here = (eight & eight >> 8 & d >> 16) != 0;
+        // The window is of the AVX2 kernel's shapes with a run of 17 digits
+        // and no sign, or with a sign before at most kShortSigned digits.
+        const digit_runs r = runs_of(d);
+        bool theirs_here = (r.r16 & d >> 16) != 0;
         std::uint64_t negative_starts = 0;
         if (_bzhi_u64(cur.others | cur.signs, take) != 0) [[unlikely]] {
             // Each sign before the cut must have a digit right after it.
             const std::uint64_t bad = cur.others | (cur.signs & ~(d >> 1));
             if (_bzhi_u64(bad, take) != 0) return {p, p + take};
             negative_starts = starts & cur.minus << 1;
-            // (there is a sign before the cut: bit i of four & two >> 4,
-            // bytes i to i + kShortSigned are digits)
+            // (there is a sign before the cut; r6: kShortSigned + 1 digits)
             static_assert(kShortSigned == 5);
-            theirs_here = (starts & cur.signs << 1 & ~(four & two >> 4)) != 0;
+            theirs_here = (starts & cur.signs << 1 & ~r.r6) != 0;
         }
         theirs = kHandsStretches && theirs_here ? theirs + 1 : 0;
         if (kHandsStretches && theirs == kInARow) [[unlikely]]

@@ -186,9 +186,9 @@ struct swar {
             const window_cut c = cut_window(next);
             if (c.take == 0 || next.signs != 0) return p;
             const std::uint64_t d = c.digits;
-            const std::uint64_t r4 = d & d >> 1 & d >> 2 & d >> 3; // bit i: bytes i..i+3 digits
-            const bool over_4 = (r4 & d >> 4) != 0;
-            if (up_to_8 ? !over_4 || (r4 & r4 >> 4 & d >> 8) != 0 : over_4) return p;
+            const digit_runs r = runs_of(d);
+            const bool over_4 = (r.r4 & d >> 4) != 0;
+            if (up_to_8 ? !over_4 || (r.r8 & d >> 8) != 0 : over_4) return p;
             if constexpr (up_to_8)
                 fold_window<width::up_to_8, false>(sums, p, c.starts, c.ends, 0);
             else

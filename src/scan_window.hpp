@@ -55,16 +55,24 @@ struct window_masks {
 // Which conversion a window's numbers need, by the longest digit run.
 enum class width { up_to_4, up_to_8, up_to_10, up_to_16, up_to_20, longer };
 
+// The runs of digits of d: bit i of rN is set where bytes i to i + N - 1
+// are digits (a run of more than N digits begins at bit i of rN & d >> N).
+struct digit_runs {
+    std::uint64_t r2, r4, r6, r8, r16, r20;
+};
+
+inline digit_runs runs_of(std::uint64_t d) {
+    const std::uint64_t r2 = d & d >> 1, r4 = r2 & r2 >> 2, r8 = r4 & r4 >> 4, r16 = r8 & r8 >> 8;
+    return {r2, r4, r4 & r2 >> 4, r8, r16, r16 & r4 >> 16};
+}
+
 inline width longest_run(std::uint64_t d) {
-    std::uint64_t r2 = d & d >> 1;   // bit i: bytes i..i+1 are digits
-    std::uint64_t r4 = r2 & r2 >> 2; // i..i+3
-    std::uint64_t r8 = r4 & r4 >> 4; // i..i+7
-    if ((r8 & d >> 8) == 0)          // no run of 9
-        return (r4 & d >> 4) != 0 ? width::up_to_8 : width::up_to_4;
-    if ((r8 & r2 >> 8 & d >> 10) == 0) return width::up_to_10;
-    std::uint64_t r16 = r8 & r8 >> 8; // i..i+15
-    if ((r16 & d >> 16) == 0) return width::up_to_16;
-    return (r16 & r4 >> 16 & d >> 20) != 0 ? width::longer : width::up_to_20;
+    const digit_runs r = runs_of(d);
+    if ((r.r8 & d >> 8) == 0) // no run of 9
+        return (r.r4 & d >> 4) != 0 ? width::up_to_8 : width::up_to_4;
+    if ((r.r8 & r.r2 >> 8 & d >> 10) == 0) return width::up_to_10;
+    if ((r.r16 & d >> 16) == 0) return width::up_to_16;
+    return (r.r20 & d >> 20) != 0 ? width::longer : width::up_to_20;
 }
 
 // A window that holds only digits, white space and signs is cut after its
