@@ -981,13 +981,19 @@ struct avx2 {
             // Without signs looked for, the masks are whole only when the
             // window has nothing else.
             whole = signs || (m.digits | m.spaces) == ~std::uint64_t{0};
-            const window_cut c = cut_window(m);
-            if (c.take == 0 || c.sign_alone) break; // (no sign alone without signs looked for)
-            const std::uint64_t d = c.digits;
+            // (before_cut's test, written out: as a call it took this
+            // loop more instructions)
+            const std::uint64_t cut_after = m.spaces | m.signs >> 1;
+            if ((m.digits | m.spaces | m.signs) != ~std::uint64_t{0} || cut_after == 0) break;
+            const std::uint64_t in = ~std::uint64_t{0} >> __builtin_clzll(cut_after);
+            const std::uint64_t d = m.digits & in;
+            if constexpr (signs) {
+                if ((m.signs & in & ~(d >> 1)) != 0) break; // a sign without its digit
+            }
             // (numbers of 5 digits or fewer end before a bit of r6)
             const auto [r2, r4, r6, r8, r16, r20] = runs_of(d);
-            std::uint64_t starts = c.starts;
-            const std::uint64_t ends = c.ends;
+            std::uint64_t starts = d & ~(d << 1);
+            const std::uint64_t ends = d & ~(d >> 1);
             const bool fits =
                 takes<kind>((r4 & d >> 4) != 0, (r16 & d >> 16) != 0, (r20 & d >> 20) != 0);
             if (!fits) {
@@ -1023,7 +1029,7 @@ struct avx2 {
             } else {
                 fold_as<kind>(sums, p, starts, ends, negative);
             }
-            p += c.take;
+            p += kWindow - __builtin_clzll(cut_after);
         }
         flush_lanes(lanes, sums);
         into = sums;

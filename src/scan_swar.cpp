@@ -183,17 +183,17 @@ struct swar {
             next = classify(p);
             known = true;
             // Only digits and white space (no sign), and a number that ends.
-            const window_cut c = cut_window(next);
-            if (c.take == 0 || next.signs != 0) return p;
-            const std::uint64_t d = c.digits;
+            const std::uint64_t in = before_cut(next);
+            if (in == 0 || next.signs != 0) return p;
+            const std::uint64_t d = next.digits & in, ends = d & ~(d >> 1);
             const digit_runs r = runs_of(d);
             const bool over_4 = (r.r4 & d >> 4) != 0;
             if (up_to_8 ? !over_4 || (r.r8 & d >> 8) != 0 : over_4) return p;
             if constexpr (up_to_8)
-                fold_window<width::up_to_8, false>(sums, p, c.starts, c.ends, 0);
+                fold_window<width::up_to_8, false>(sums, p, d & ~(d << 1), ends, 0);
             else
-                fold_short(sums, p, d, c.ends);
-            p += c.take;
+                fold_short(sums, p, d, ends);
+            p += kWindow - __builtin_clzll(in);
         }
         known = false;
         return p;

@@ -77,22 +77,13 @@ inline width longest_run(std::uint64_t d) {
 
 // A window that holds only digits, white space and signs is cut after its
 // last white space or before its last sign (a number ends at either, and a
-// sign begins the next), and the next window begins at the cut. take: the
-// bytes before the cut, 0 when there is none or the window has a byte of
-// another kind; in: their bits; sign_alone: a sign among them without a
-// digit after it, where the reading ends.
-struct window_cut {
-    int take;
-    std::uint64_t in, digits, starts, ends;
-    bool sign_alone;
-};
-
-inline window_cut cut_window(const window_masks& m) {
+// sign begins the next), and the next window begins at the cut. The bits of
+// the bytes before the cut (the first 64 - clz of them), or 0 when there is
+// none or the window has a byte of another kind.
+inline std::uint64_t before_cut(const window_masks& m) {
     const std::uint64_t cut_after = m.spaces | m.signs >> 1;
-    if ((m.digits | m.spaces | m.signs) != ~std::uint64_t{0} || cut_after == 0) return {};
-    const std::uint64_t in = ~std::uint64_t{0} >> __builtin_clzll(cut_after), d = m.digits & in;
-    return {kWindow - __builtin_clzll(cut_after), in, d, d & ~(d << 1), d & ~(d >> 1),
-            (m.signs & in & ~(d >> 1)) != 0};
+    if ((m.digits | m.spaces | m.signs) != ~std::uint64_t{0} || cut_after == 0) return 0;
+    return ~std::uint64_t{0} >> __builtin_clzll(cut_after);
 }
 
 // Bytes a kernel's conversion may read before a window: the driver copies
@@ -318,15 +309,16 @@ const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
 
         const window_masks m = next_known ? next : Kernel::classify(p);
         next_known = false;
-        const window_cut c = cut_window(m);
+        const std::uint64_t in = before_cut(m);
         const unsigned char* to = p + kWindow;
-        if (c.take != 0) {
-            const std::uint64_t starts = c.starts, ends = c.ends;
+        if (in != 0) {
+            const std::uint64_t d = m.digits & in;
+            const std::uint64_t starts = d & ~(d << 1), ends = d & ~(d >> 1);
             // bit i: byte i begins a number right after a '-'
             const std::uint64_t negative = starts & m.minus << 1;
-            const width w = longest_run(c.digits);
-            to = p + c.take;
-            if (!c.sign_alone) [[likely]] {
+            const width w = longest_run(d);
+            to = p + kWindow - __builtin_clzll(in);
+            if ((m.signs & in & ~(d >> 1)) == 0) [[likely]] { // no sign without its digit
                 if (w == width::longer) {
                     Kernel::flush(acc, sums); // (the kernel's sums come first)
                     fold_any_length(sums, p, starts, ends, negative, begin);
@@ -346,7 +338,7 @@ const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
                     // of them the kernel may take them on in a loop of its own.
                     // (Numbers after a '+' only go with the signed ones:
                     // a loop that looks for signs takes them.)
-                    const bool any_sign = (m.signs & c.in) != 0;
+                    const bool any_sign = (m.signs & in) != 0;
                     const int shape = static_cast<int>(w) * 2 + any_sign;
                     if ((shape == last_shape || w == width::longer) && p - begin >= kReadBefore)
                         p = Kernel::fold_steady(sums, p, end, w, any_sign, next, next_known);
