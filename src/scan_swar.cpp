@@ -183,8 +183,10 @@ struct swar {
             next = classify(p);
             known = true;
             // Only digits and white space (no sign), and a number that ends.
-            const std::uint64_t in = before_cut(next);
-            if (in == 0 || next.signs != 0) return p;
+            // (the cut of before_cut, written out: as a call it took this
+            // loop more instructions)
+            if ((next.digits | next.spaces) != ~std::uint64_t{0} || next.spaces == 0) return p;
+            const std::uint64_t in = ~std::uint64_t{0} >> __builtin_clzll(next.spaces);
             const std::uint64_t d = next.digits & in, ends = d & ~(d >> 1);
             const digit_runs r = runs_of(d);
             const bool over_4 = (r.r4 & d >> 4) != 0;
@@ -193,7 +195,7 @@ struct swar {
                 fold_window<width::up_to_8, false>(sums, p, d & ~(d << 1), ends, 0);
             else
                 fold_short(sums, p, d, ends);
-            p += kWindow - __builtin_clzll(in);
+            p += kWindow - __builtin_clzll(next.spaces);
         }
         known = false;
         return p;
