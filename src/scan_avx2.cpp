@@ -45,8 +45,8 @@
 // Runs of windows among which small numbers after a '-' keep coming (od
 // -td2 text, or such numbers among others), whose values wrap s1 or not as
 // s1 happens to be, are folded with s1 kept reduced, which needs no branch
-// on the value (small_negatives, step_remainder); among numbers of up to 20
-// digits, 64 bytes at a time as in stream_run (wide_stream_run).
+// on the value (small_negatives, step_remainder); signed numbers of up to 20
+// digits, 64 bytes at a time as in stream_run (stream_run<true, true>).
 //
 // Windows that take the same way as the one before are folded in a loop of
 // their own (fold_steady), which classifies only what that way needs and
@@ -150,13 +150,6 @@ alignas(64) inline constexpr unsigned char kKeepLast[64] = {
     0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f,
     0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f};
 
-// The digit values of the number of n (0..16) digits that ends at last, in
-// the last n bytes of a 128-bit register, zero before them.
-inline __m128i slot(const unsigned char* last, std::ptrdiff_t n) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last - 15));
-    return _mm_and_si128(x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeepLast + 16 + n)));
-}
-
 // The same in a 256-bit register, for n of 0..32: reads 31 bytes before last.
 inline __m256i wide_slot(const unsigned char* last, std::ptrdiff_t n) {
     const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(last - 31));
@@ -189,8 +182,8 @@ inline __m256i slot_values(__m128i first, __m128i second) {
 // reason), and back after some windows in a row without a number of at
 // most 5 digits after a '-': in text that mixes them with others, a few
 // windows without one are common, and a loop left and taken again costs
-// more than some windows of reduced steps. Numbers of up to 20 digits turn
-// to such a loop at one (wide_stream_run).
+// more than some windows of reduced steps. Signed numbers of up to 20
+// digits take such a loop at once (stream_run<true, true>).
 // (small_negatives: starts marked in negative, r6 the bytes that begin 6
 // digits in a row.)
 inline bool small_negatives(std::uint64_t negative, std::uint64_t r6) {
@@ -202,9 +195,9 @@ inline bool small_negatives(std::uint64_t negative, std::uint64_t r6) {
 // takes a few small negative numbers at little cost (lane_wraps).
 inline constexpr int kWindowsWithoutSmall16 = 8;
 
-// Numbers of up to 20 digits, some of them small after a '-', go to a loop
-// of their own (wide_stream_run), and back to the windows' loops after a
-// period of this many bytes (32 blocks) without a value that may wrap s1.
+// Signed numbers of up to 20 digits go to a loop of their own
+// (stream_run<true, true>), and back to the windows' loops after a period
+// of this many bytes (32 blocks) without a value that may wrap s1.
 inline constexpr std::ptrdiff_t kSmallPeriod = 32 * kWindow;
 
 // The values of four slots, as slot_values takes two, in 64-bit lanes
@@ -371,8 +364,10 @@ alignas(32) inline constexpr signed char kSignLast[2][32] = {
 // a number after a '-' (minus 1) where signs.
 template <bool signs>
 inline __m128i slot_before(const unsigned char* after, std::ptrdiff_t n, std::uint64_t minus) {
-    if constexpr (!signs) return slot(after - 1, n);
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(after - 16));
+    if constexpr (!signs)
+        return _mm_and_si128(x,
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeepLast + 16 + n)));
     const __m128i sign = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSignLast[minus] + n));
     return _mm_sign_epi8(_mm_sub_epi8(x, _mm_set1_epi8('0')), sign);
 }
@@ -995,7 +990,7 @@ inline class_constants loop_class_constants() {
     return k;
 }
 
-// What the 64-byte loops (stream_run, wide_stream_run) carry from one
+// What the 64-byte loops (stream_run) carry from one
 // block to the next: the number that runs on past a block's end, and the
 // sign that may end one.
 struct under_way {
@@ -1105,8 +1100,8 @@ struct avx2 {
     // of 5 to 16 digits (slots_16) and of 17 to 20 (slots_20), each also
     // taking numbers longer only by their leading zeros, and signed ones of
     // 5 to 16 digits among small negative numbers, with s1 kept reduced
-    // (signed_reduced). Signed numbers of up to 20 digits have a loop only
-    // among small negative ones (wide_stream_run), and none otherwise.
+    // (signed_reduced). Signed numbers of up to 20 digits have a 64-byte
+    // loop (stream_run<true, true>).
     enum class fold_kind { linear_4, short_signed, slots_16, slots_20, signed_reduced };
 
     // The loop for windows of width w, with signs or without, for every
@@ -1120,40 +1115,20 @@ struct avx2 {
                                                           : fold_kind::slots_16;
     }
 
-    static constexpr bool with_signs(fold_kind kind) {
-        return kind == fold_kind::short_signed || kind == fold_kind::signed_reduced;
-    }
-
-    // Calls f.template operator()<kind>() for a kind known at run time.
-    template <class F> static decltype(auto) with_kind(fold_kind kind, F&& f) {
-        switch (kind) {
-        case fold_kind::linear_4:
-            return f.template operator()<fold_kind::linear_4>();
-        case fold_kind::short_signed:
-            return f.template operator()<fold_kind::short_signed>();
-        case fold_kind::slots_16:
-            return f.template operator()<fold_kind::slots_16>();
-        case fold_kind::slots_20:
-            return f.template operator()<fold_kind::slots_20>();
-        case fold_kind::signed_reduced:
-            break;
-        }
-        return f.template operator()<fold_kind::signed_reduced>();
-    }
-
     // Folds a window's numbers the way of `kind`, all in the loops of one
     // shape.
     template <fold_kind kind>
     [[gnu::always_inline]] static void fold_as(adler_sums& sums, const unsigned char* p,
                                                std::uint64_t starts, std::uint64_t ends,
                                                std::uint64_t negative) {
+        static_assert(kind != fold_kind::slots_16,
+                      "its loop takes its values in lanes (fold_lanes)");
         // The digits run from each start to its end.
         if constexpr (kind == fold_kind::linear_4)
             fold_linear(sums, p, (ends << 1) - starts, ends);
         else if constexpr (kind == fold_kind::short_signed)
             fold_short_signed(sums, p, starts, ends, negative);
-        else if constexpr (kind == fold_kind::slots_16 || kind == fold_kind::slots_20)
-            // (slots_16's own loop takes its values in lanes: fold_lanes)
+        else if constexpr (kind == fold_kind::slots_20)
             fold_slots_wide<false>(sums, p, starts, ends, 0);
         else
             fold_slots_reduced(sums, p, starts, ends, negative);
@@ -1200,17 +1175,12 @@ struct avx2 {
     // Whether a window whose longest run is more than 4, 16 and 20 digits
     // as told is of `kind`, or would be folded otherwise.
     template <fold_kind kind> static bool takes(bool over_4, bool over_16, bool over_20) {
-        switch (kind) {
-        case fold_kind::linear_4:
-        case fold_kind::short_signed:
+        if constexpr (kind == fold_kind::linear_4 || kind == fold_kind::short_signed)
             return !over_4;
-        case fold_kind::slots_16:
-        case fold_kind::signed_reduced:
-            return over_4 && !over_16;
-        case fold_kind::slots_20:
+        else if constexpr (kind == fold_kind::slots_20)
             return over_16 && !over_20;
-        }
-        return false;
+        else
+            return over_4 && !over_16; // slots_16, signed_reduced
     }
 
     // Folds, from p (with kReadBefore readable bytes before it), the windows
@@ -1223,8 +1193,8 @@ struct avx2 {
     static const unsigned char* steady_run(adler_sums& into, const unsigned char* p,
                                            const unsigned char* end, window_masks& next,
                                            bool& known) {
-        constexpr bool signs = with_signs(kind);
         constexpr bool reduced = kind == fold_kind::signed_reduced;
+        constexpr bool signs = reduced || kind == fold_kind::short_signed;
         const class_constants k = loop_class_constants();
         // Copies whose addresses are never taken, so that they can stay in
         // registers; the caller has them back when the loop ends.
@@ -1246,6 +1216,8 @@ struct avx2 {
             // Without signs looked for, the masks are whole only when the
             // window has nothing else.
             whole = signs || (m.digits | m.spaces) == ~std::uint64_t{0};
+            // (before_cut's test, written out: as a call it took this
+            // loop more instructions)
             const std::uint64_t cut_after = m.spaces | m.signs >> 1;
             if ((m.digits | m.spaces | m.signs) != ~std::uint64_t{0} || cut_after == 0) break;
             const std::uint64_t in = ~std::uint64_t{0} >> __builtin_clzll(cut_after);
@@ -1253,32 +1225,23 @@ struct avx2 {
             if constexpr (signs) {
                 if ((m.signs & in & ~(d >> 1)) != 0) break; // a sign without its digit
             }
-            const std::uint64_t r2 = d & d >> 1, r4 = r2 & r2 >> 2, r8 = r4 & r4 >> 4;
-            const std::uint64_t r16 = r8 & r8 >> 8, r20 = r16 & r4 >> 16;
-            const std::uint64_t r6 = r4 & r2 >> 4; // (numbers of 5 digits or fewer end before 6)
+            // (numbers of 5 digits or fewer end before a bit of r6)
+            const auto [r2, r4, r6, r8, r16, r20] = runs_of(d);
             std::uint64_t starts = d & ~(d << 1);
             const std::uint64_t ends = d & ~(d >> 1);
             const bool fits =
                 takes<kind>((r4 & d >> 4) != 0, (r16 & d >> 16) != 0, (r20 & d >> 20) != 0);
-            if constexpr (kind == fold_kind::slots_16) {
-                if (!fits) [[unlikely]] {
-                    // Numbers too long for this loop only by their leading
-                    // zeros (columns padded wider than their values) are
-                    // taken from their first other digit, which is all that
-                    // slots need.
-                    if ((r16 & d >> 16) == 0) break;
-                    starts = starts_after_zeros<width::up_to_16>(p, d, starts, ends);
-                    if (starts == 0) break;
-                }
-            } else if constexpr (kind == fold_kind::slots_20) {
-                // The same for numbers of up to 20 digits after their zeros.
-                if (!fits) {
-                    if ((r20 & d >> 20) == 0) break;
-                    starts = starts_after_zeros<width::up_to_20>(p, d, starts, ends);
-                    if (starts == 0) break;
-                }
-            } else if (!fits) {
-                break;
+            if (!fits) {
+                // Numbers too long for the loops of unsigned ones only by
+                // their leading zeros (columns padded wider than their
+                // values) are taken from their first other digit, which is
+                // all that slots need.
+                constexpr bool sixteen = kind == fold_kind::slots_16;
+                constexpr width most = sixteen ? width::up_to_16 : width::up_to_20;
+                if (!sixteen && kind != fold_kind::slots_20) break;
+                if ((sixteen ? r16 & d >> 16 : r20 & d >> 20) == 0) break; // (no longer run)
+                starts = starts_after_zeros<most>(p, d, starts, ends);
+                if (starts == 0) break;
             }
             const std::uint64_t negative = starts & m.minus << 1;
             if constexpr (reduced) {
@@ -1311,26 +1274,56 @@ struct avx2 {
     }
 
     // Folds, from p (between numbers, or at the first byte of one, with
-    // kReadBefore readable bytes before it), numbers of 5 to 16 digits
-    // parted by white space (or with signs, by signs too), for as long as
-    // they come, 64 bytes at a time: not cut at the last white space, so
-    // that where the next block begins does not wait for this one's masks.
-    // A number that runs on past a block is folded with the next, from its
-    // first digit there (`pending`, before the block). Returns where it
-    // stopped: at p, or at the first byte (a sign, maybe) of the number
-    // under way there. The sums are the lanes' (fold_group). With signs, a
-    // block with two small numbers after a '-' or more ends the loop: they
-    // go faster with s1 kept reduced (reduced_run).
-    template <bool signs>
+    // kReadBefore readable bytes before it), numbers parted by white space
+    // (or with signs, by signs too), for as long as they come, 64 bytes at
+    // a time: not cut at the last white space, so that where the next block
+    // begins does not wait for this one's masks. A number that runs on past
+    // a block is folded with the next, from its first digit there
+    // (`pending`, before the block). Returns where it stopped: at p, or at
+    // the first byte (a sign, maybe) of the number under way there; at p,
+    // the masks of the block there in `next` when they are whole (`known`).
+    // The two loops differ by their bounds:
+    // - numbers of 5 to 16 digits, in the lanes' sums (fold_group); with
+    //   signs, a block with two small numbers after a '-' or more ends the
+    //   loop: they go faster with s1 kept reduced (reduced_run);
+    // - wide: signed numbers of up to 20 digits, with s1 kept reduced
+    //   (fold_block_reduced): text that mixes numbers of every length, some
+    //   of them small ones after a '-', whose values wrap s1 or not as s1
+    //   happens to be, and signed 64-bit values, which the windows would
+    //   take one window at a time. It ends after a period without a value
+    //   that may wrap s1, where the windows' loops are faster for numbers
+    //   of up to 16 digits.
+    // Both stop at a block of numbers of up to 4 digits alone (fold_linear's
+    // and fold_short_signed's).
+    template <bool signs, bool wide = false>
     [[gnu::noinline]] static const unsigned char*
-    stream_run(adler_sums& into, const unsigned char* p, const unsigned char* end) {
+    stream_run(adler_sums& into, const unsigned char* p, const unsigned char* end,
+               window_masks& next, bool& known) {
+        static_assert(signs || !wide);
+        // The most digits a number may have: those of a 16-byte slot, or of
+        // a 64-bit value.
+        constexpr std::ptrdiff_t kLongest = wide ? 20 : 16;
         const class_constants k = loop_class_constants();
         adler_sums sums = into;
+        // With s1 reduced, each value adds less than kModulus to s2: from s2
+        // below kModulus, it is reduced only at the end (kMostReducedSteps).
+        if constexpr (wide) reduce(sums);
         lane_sums lanes;
         under_way u;
-        for (; end - p >= kWindow; p += kWindow) {
-            const window_masks m =
-                classify < signs ? signs_sought::always : signs_sought::never > (p, k);
+        // wide: values since the last period's end that may wrap s1 (their
+        // sign bits, may_wrap), of the ones folded; set at first, so that
+        // the loop takes two periods at least.
+        __m128i wraps = _mm_set1_epi32(-1);
+        const unsigned char* period_end = p + kSmallPeriod;
+        window_masks m;
+        for (;; p += kWindow) {
+            if (end - p < kWindow) {
+                // (the masks of the block before are not the next one's:
+                // dropped, they need not be kept through the block's folds)
+                m = window_masks{};
+                break;
+            }
+            m = classify < signs ? signs_sought::always : signs_sought::never > (p, k);
             if ((m.digits | m.spaces | m.signs) != ~std::uint64_t{0}) break;
             const std::uint64_t d = m.digits;
             const std::uint64_t after_digit = d << 1 | static_cast<std::uint64_t>(u.carry);
@@ -1342,148 +1335,100 @@ struct avx2 {
                     (u.sign_before & ~d & 1) != 0)
                     break;
             }
-            const std::uint64_t r2 = d & d >> 1, r4 = r2 & r2 >> 2, r8 = r4 & r4 >> 4;
-            if ((r8 & r8 >> 8 & d >> 16) != 0) break; // a run of 17 digits
+            const auto [r2, r4, r6, r8, r16, r20] = runs_of(d);
+            if (((wide ? r20 : r16) & d >> kLongest) != 0) break; // a run of kLongest + 1
+            // wide: whether a number may have 20 digits, a run of them here
+            // or the number under way.
+            bool twenty = r20 != 0;
             if (u.carry) {
-                // The number under way has at most 16 digits, and ends here.
-                if (afters == 0 || static_cast<std::ptrdiff_t>(_tzcnt_u64(afters)) - u.pending > 16)
-                    break;
-            } else if ((r4 & d >> 4) == 0) {
-                break; // numbers of up to 4 digits: fold_linear's
-            }
-            const std::uint64_t all_starts = d & ~after_digit;
-            // bit i: byte i - 1 is a '-' (and a sign)
-            const std::uint64_t minus_at = m.minus << 1 | u.minus_before;
-            const std::uint64_t negative = all_starts & minus_at;
-            if constexpr (signs) {
-                if (small_negatives(negative, r4 & r2 >> 4)) break;
-            }
-            if (lanes.count > kLaneBlock - kWindow) [[unlikely]]
-                flush_lanes(lanes, sums);
-            auto [first, first_minus, starts] = numbers_ending(u, all_starts, afters, negative);
-            for (;;) {
-                fold_group<signs>(lanes, sums, p, first, starts, afters, first_minus, negative);
-                if (afters == 0) break;
-                first = static_cast<std::ptrdiff_t>(_tzcnt_u64(starts));
-                starts = _blsr_u64(starts);
-                first_minus = negative >> (first & 63) & 1;
-            }
-            carry_past<signs>(u, m, all_starts, minus_at);
-        }
-        flush_lanes(lanes, sums);
-        into = sums;
-        return where_stopped(u, p);
-    }
-
-    // Folds, from p as stream_run does, numbers of up to 20 digits parted
-    // by white space or signs, 64 bytes at a time, with s1 kept reduced
-    // (fold_block_reduced): text that mixes numbers of every length, some
-    // of them small ones after a '-', whose values wrap s1 or not as s1
-    // happens to be. Not cut at the last white space, the blocks follow
-    // one another without waiting for each other's masks, which took the
-    // windows' loop of such text most of its time. The loop ends after a
-    // period without a value that may wrap s1, where the windows' loops
-    // are faster, and at a block of numbers of up to 4 digits alone
-    // (fold_linear's and fold_short_signed's); it returns at once unless
-    // the block at p has a small number after a '-'. Returns where it
-    // stopped, as stream_run does.
-    [[gnu::noinline]] static const unsigned char*
-    wide_stream_run(adler_sums& into, const unsigned char* p, const unsigned char* end) {
-        if (end - p >= kWindow) {
-            const window_masks m = classify<signs_sought::always>(p);
-            const std::uint64_t d = m.digits, r2 = d & d >> 1, r4 = r2 & r2 >> 2;
-            if ((d & ~(d << 1) & m.minus << 1 & ~(r4 & r2 >> 4)) == 0) return p;
-        }
-        const class_constants k = loop_class_constants();
-        // With s1 reduced, each value adds less than kModulus to s2: from s2
-        // below kModulus, it is reduced only at the end (kMostReducedSteps).
-        adler_sums sums = into;
-        reduce(sums);
-        under_way u;
-        // Values since the last period's end that may wrap s1 (their sign
-        // bits, may_wrap), of the ones folded; set at first, as the loop is
-        // entered for them.
-        __m128i wraps = _mm_set1_epi32(-1);
-        const unsigned char* period_end = p + kSmallPeriod;
-        for (; end - p >= kWindow; p += kWindow) {
-            const window_masks m = classify<signs_sought::always>(p, k);
-            if ((m.digits | m.spaces | m.signs) != ~std::uint64_t{0}) break;
-            const std::uint64_t d = m.digits;
-            const std::uint64_t after_digit = d << 1 | static_cast<std::uint64_t>(u.carry);
-            // The bytes right after a number (a sign too begins the next).
-            std::uint64_t afters = (m.spaces | m.signs) & after_digit;
-            // A sign with no digit after it: in this block, or at its start.
-            if ((m.signs & ~(d >> 1) & ~(std::uint64_t{1} << 63)) != 0 ||
-                (u.sign_before & ~d & 1) != 0)
-                break;
-            const std::uint64_t r2 = d & d >> 1, r4 = r2 & r2 >> 2, r8 = r4 & r4 >> 4;
-            const std::uint64_t r16 = r8 & r8 >> 8;
-            if ((r16 & r4 >> 16 & d >> 20) != 0) break; // a run of 21 digits
-            // Whether a number may have 20 digits: a run of them here, or
-            // the number under way.
-            bool twenty = (r16 & r4 >> 16) != 0;
-            if (u.carry) {
-                // The number under way has at most 20 digits, and ends here.
+                // The number under way has at most kLongest digits, and ends here.
                 const std::ptrdiff_t n =
                     static_cast<std::ptrdiff_t>(_tzcnt_u64(afters)) - u.pending;
-                if (afters == 0 || n > 20) break;
+                if (afters == 0 || n > kLongest) break;
                 twenty |= n == 20;
             } else if ((r4 & d >> 4) == 0) {
-                break;
+                break; // numbers of up to 4 digits
             }
             const std::uint64_t all_starts = d & ~after_digit;
             // bit i: byte i - 1 is a '-' (and a sign)
             const std::uint64_t minus_at = m.minus << 1 | u.minus_before;
             const std::uint64_t negative = all_starts & minus_at;
-            // Back to the windows' loops after a period of blocks without a
-            // small negative number, as steady_run leaves its reduced loops.
-            if (p >= period_end) {
-                if (_mm_movemask_ps(_mm_castsi128_ps(wraps)) == 0) break;
-                wraps = _mm_setzero_si128();
-                period_end = p + kSmallPeriod;
+            if constexpr (wide) {
+                // Back to the windows' loops after a period of blocks without
+                // a small negative number, as steady_run leaves its reduced loops.
+                if (p >= period_end) {
+                    if (_mm_movemask_ps(_mm_castsi128_ps(wraps)) == 0) break;
+                    wraps = _mm_setzero_si128();
+                    period_end = p + kSmallPeriod;
+                }
+                const block_numbers b = numbers_ending(u, all_starts, afters, negative);
+                // (u taken past the block before its numbers are folded: the
+                // block's masks are done with then, which leaves the loop of
+                // pairs more registers)
+                carry_past(u, m, all_starts, minus_at);
+                fold_block_reduced(sums, p, b.first, b.starts, afters, b.first_minus, negative,
+                                   twenty, wraps);
+            } else {
+                if (signs && small_negatives(negative, r6)) break;
+                if (lanes.count > kLaneBlock - kWindow) [[unlikely]]
+                    flush_lanes(lanes, sums);
+                auto [first, first_minus, starts] = numbers_ending(u, all_starts, afters, negative);
+                for (;;) {
+                    fold_group<signs>(lanes, sums, p, first, starts, afters, first_minus, negative);
+                    if (afters == 0) break;
+                    first = static_cast<std::ptrdiff_t>(_tzcnt_u64(starts));
+                    starts = _blsr_u64(starts);
+                    first_minus = negative >> (first & 63) & 1;
+                }
+                carry_past<signs>(u, m, all_starts, minus_at);
             }
-            const block_numbers b = numbers_ending(u, all_starts, afters, negative);
-            // (u taken past the block before its numbers are folded: the
-            // block's masks are done with then, which leaves the loop of
-            // pairs more registers)
-            carry_past(u, m, all_starts, minus_at);
-            fold_block_reduced(sums, p, b.first, b.starts, afters, b.first_minus, negative, twenty,
-                               wraps);
         }
-        reduce(sums);
+        flush_lanes(lanes, sums); // (none when wide)
+        if constexpr (wide) reduce(sums);
         into = sums;
-        return where_stopped(u, p);
+        const unsigned char* const to = where_stopped(u, p);
+        // Without signs looked for, the masks are whole only when the block
+        // has nothing else.
+        next = m;
+        known = to == p && (m.digits | m.spaces | m.signs) != 0 &&
+                (signs || (m.digits | m.spaces) == ~std::uint64_t{0});
+        return to;
     }
 
     static const unsigned char* fold_steady(adler_sums& sums, const unsigned char* p,
                                             const unsigned char* end, width w, bool any_sign,
                                             window_masks& next, bool& known) {
-        // Signed numbers of more than 16 digits (or more than 20: a long
-        // number) are folded a window at a time, except where small negative
-        // numbers come among those of up to 20 digits: their loop.
-        if (any_sign && (w == width::up_to_20 || w == width::longer)) {
-            known = false;
-            return w == width::up_to_20 ? wide_stream_run(sums, p, end) : p;
-        }
+        // Signed numbers of 17 to 20 digits go to the 64-byte loop that keeps
+        // s1 reduced; a window with a longer one is folded a window at a time.
+        known = false; // (each loop below tells it again)
+        if (any_sign && w == width::longer) return p;
+        if (any_sign && w == width::up_to_20)
+            return stream_run<true, true>(sums, p, end, next, known);
         if (w != width::up_to_4 && w != width::up_to_20 && w != width::longer) {
             // Out of the stream loop where it stops at once: the windows'
             // loop takes more (zero-padded numbers of more than 16 digits,
             // small negative numbers).
-            known = false;
-            const unsigned char* to =
-                any_sign ? stream_run<true>(sums, p, end) : stream_run<false>(sums, p, end);
+            const unsigned char* to = any_sign ? stream_run<true>(sums, p, end, next, known)
+                                               : stream_run<false>(sums, p, end, next, known);
             if (to != p) return to;
         }
         // A window of a long number is folded a window at a time too, but
         // one whose numbers are that long only by their leading zeros
         // (columns padded wider than 64-bit values) may begin a run of them
         // (slots_20).
-        return with_kind(kind_of(w, any_sign), [&]<fold_kind kind>() {
-            if constexpr (kind == fold_kind::signed_reduced)
-                return reduced_run(sums, p, end, next, known);
-            else
-                return steady_run<kind>(sums, p, end, next, known);
-        });
+        switch (kind_of(w, any_sign)) {
+        case fold_kind::linear_4:
+            return steady_run<fold_kind::linear_4>(sums, p, end, next, known);
+        case fold_kind::short_signed:
+            return steady_run<fold_kind::short_signed>(sums, p, end, next, known);
+        case fold_kind::slots_16:
+            return steady_run<fold_kind::slots_16>(sums, p, end, next, known);
+        case fold_kind::slots_20:
+            return steady_run<fold_kind::slots_20>(sums, p, end, next, known);
+        case fold_kind::signed_reduced:
+            break;
+        }
+        return reduced_run(sums, p, end, next, known);
     }
 
     // Out of line: inlined in fold_steady, its constants and the reduced
@@ -1505,11 +1450,7 @@ struct avx2 {
         } else if (w == width::up_to_4) {
             fold_as<fold_kind::short_signed>(into, p, starts, ends, negative);
         } else if (negative != 0) {
-            // Through a copy: the compiler may leave this call out of line,
-            // and the caller's sums should not have their address taken.
-            adler_sums copy = into;
-            fold_slots_wide<true>(copy, p, starts, ends, negative);
-            into = copy;
+            fold_slots_wide<true>(into, p, starts, ends, negative);
         } else {
             fold_as<fold_kind::slots_20>(into, p, starts, ends, 0);
         }

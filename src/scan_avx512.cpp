@@ -503,27 +503,23 @@ handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char
         const std::uint64_t d = _bzhi_u64(cur.digits, take);
         const std::uint64_t ends = d & ~(d >> 1);
         const std::uint64_t starts = d & ~(d << 1);
-        const width w = longest_run(d);
-        bool short_signed = false, any_sign = false;
+        // The window is of the AVX2 kernel's shapes with a run of 17 digits
+        // and no sign, or with a sign before at most kShortSigned digits.
+        const digit_runs r = runs_of(d);
+        bool theirs_here = (r.r16 & d >> 16) != 0;
         std::uint64_t negative_starts = 0;
         if (_bzhi_u64(cur.others | cur.signs, take) != 0) [[unlikely]] {
             // Each sign before the cut must have a digit right after it.
             const std::uint64_t bad = cur.others | (cur.signs & ~(d >> 1));
             if (_bzhi_u64(bad, take) != 0) return {p, p + take};
             negative_starts = starts & cur.minus << 1;
-            // Bit i of longer: bytes i to i + kShortSigned are digits (runs
-            // of 2, 4, then 6).
+            // (there is a sign before the cut; r6: kShortSigned + 1 digits)
             static_assert(kShortSigned == 5);
-            const std::uint64_t two = d & d >> 1, four = two & two >> 2;
-            const std::uint64_t longer = four & two >> 4;
-            short_signed = (starts & cur.signs << 1 & ~longer) != 0;
-            any_sign = _bzhi_u64(cur.signs, take) != 0;
+            theirs_here = (starts & cur.signs << 1 & ~r.r6) != 0;
         }
-        if (kHandsStretches && (short_signed || (w >= width::up_to_20 && !any_sign))) [[unlikely]] {
-            if (++theirs == kInARow) return stretch(p, end);
-        } else {
-            theirs = 0;
-        }
+        theirs = kHandsStretches && theirs_here ? theirs + 1 : 0;
+        if (kHandsStretches && theirs == kInARow) [[unlikely]]
+            return stretch(p, end);
         if (ends != 0) {
             number_list n;
             n.count = static_cast<int>(_mm_popcnt_u64(ends));
@@ -531,7 +527,7 @@ handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char
             n.negative = negative_starts == 0
                              ? 0
                              : static_cast<std::uint32_t>(_pext_u64(negative_starts, starts));
-            switch (w) {
+            switch (longest_run(d)) {
             case width::up_to_4:
                 fold_list<slots::four>(acc, sums, cur.digit_values, n, k);
                 break;

@@ -183,15 +183,16 @@ struct swar {
             next = classify(p);
             known = true;
             // Only digits and white space (no sign), and a number that ends.
+            // (the cut of before_cut, written out: as a call it took this
+            // loop more instructions)
             if ((next.digits | next.spaces) != ~std::uint64_t{0} || next.spaces == 0) return p;
             const std::uint64_t in = ~std::uint64_t{0} >> __builtin_clzll(next.spaces);
-            const std::uint64_t d = next.digits & in;
-            const std::uint64_t r4 = d & d >> 1 & d >> 2 & d >> 3; // bit i: bytes i..i+3 digits
-            const bool over_4 = (r4 & d >> 4) != 0;
-            if (up_to_8 ? !over_4 || (r4 & r4 >> 4 & d >> 8) != 0 : over_4) return p;
-            const std::uint64_t starts = d & ~(d << 1), ends = d & ~(d >> 1);
+            const std::uint64_t d = next.digits & in, ends = d & ~(d >> 1);
+            const digit_runs r = runs_of(d);
+            const bool over_4 = (r.r4 & d >> 4) != 0;
+            if (up_to_8 ? !over_4 || (r.r8 & d >> 8) != 0 : over_4) return p;
             if constexpr (up_to_8)
-                fold_window<width::up_to_8, false>(sums, p, starts, ends, 0);
+                fold_window<width::up_to_8, false>(sums, p, d & ~(d << 1), ends, 0);
             else
                 fold_short(sums, p, d, ends);
             p += kWindow - __builtin_clzll(next.spaces);

@@ -55,16 +55,35 @@ struct window_masks {
 // Which conversion a window's numbers need, by the longest digit run.
 enum class width { up_to_4, up_to_8, up_to_10, up_to_16, up_to_20, longer };
 
+// The runs of digits of d: bit i of rN is set where bytes i to i + N - 1
+// are digits (a run of more than N digits begins at bit i of rN & d >> N).
+struct digit_runs {
+    std::uint64_t r2, r4, r6, r8, r16, r20;
+};
+
+inline digit_runs runs_of(std::uint64_t d) {
+    const std::uint64_t r2 = d & d >> 1, r4 = r2 & r2 >> 2, r8 = r4 & r4 >> 4, r16 = r8 & r8 >> 8;
+    return {r2, r4, r4 & r2 >> 4, r8, r16, r16 & r4 >> 16};
+}
+
 inline width longest_run(std::uint64_t d) {
-    std::uint64_t r2 = d & d >> 1;   // bit i: bytes i..i+1 are digits
-    std::uint64_t r4 = r2 & r2 >> 2; // i..i+3
-    std::uint64_t r8 = r4 & r4 >> 4; // i..i+7
-    if ((r8 & d >> 8) == 0)          // no run of 9
-        return (r4 & d >> 4) != 0 ? width::up_to_8 : width::up_to_4;
-    if ((r8 & r2 >> 8 & d >> 10) == 0) return width::up_to_10;
-    std::uint64_t r16 = r8 & r8 >> 8; // i..i+15
-    if ((r16 & d >> 16) == 0) return width::up_to_16;
-    return (r16 & r4 >> 16 & d >> 20) != 0 ? width::longer : width::up_to_20;
+    const digit_runs r = runs_of(d);
+    if ((r.r8 & d >> 8) == 0) // no run of 9
+        return (r.r4 & d >> 4) != 0 ? width::up_to_8 : width::up_to_4;
+    if ((r.r8 & r.r2 >> 8 & d >> 10) == 0) return width::up_to_10;
+    if ((r.r16 & d >> 16) == 0) return width::up_to_16;
+    return (r.r20 & d >> 20) != 0 ? width::longer : width::up_to_20;
+}
+
+// A window that holds only digits, white space and signs is cut after its
+// last white space or before its last sign (a number ends at either, and a
+// sign begins the next), and the next window begins at the cut. The bits of
+// the bytes before the cut (the first 64 - clz of them), or 0 when there is
+// none or the window has a byte of another kind.
+inline std::uint64_t before_cut(const window_masks& m) {
+    const std::uint64_t cut_after = m.spaces | m.signs >> 1;
+    if ((m.digits | m.spaces | m.signs) != ~std::uint64_t{0} || cut_after == 0) return 0;
+    return ~std::uint64_t{0} >> __builtin_clzll(cut_after);
 }
 
 // Bytes a kernel's conversion may read before a window: the driver copies
@@ -290,22 +309,16 @@ const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
 
         const window_masks m = next_known ? next : Kernel::classify(p);
         next_known = false;
-        // A number ends at white space or at a sign, which begins the next:
-        // the window is cut after its last white space or before its last
-        // sign, and what follows the cut begins the next window.
-        const std::uint64_t cut_after = m.spaces | m.signs >> 1;
+        const std::uint64_t in = before_cut(m);
         const unsigned char* to = p + kWindow;
-        if ((m.digits | m.spaces | m.signs) == ~std::uint64_t{0} && cut_after != 0) {
-            const int take = kWindow - __builtin_clzll(cut_after);
-            const std::uint64_t in = ~std::uint64_t{0} >> __builtin_clzll(cut_after);
+        if (in != 0) {
             const std::uint64_t d = m.digits & in;
-            const std::uint64_t starts = d & ~(d << 1);
-            const std::uint64_t ends = d & ~(d >> 1);
+            const std::uint64_t starts = d & ~(d << 1), ends = d & ~(d >> 1);
             // bit i: byte i begins a number right after a '-'
             const std::uint64_t negative = starts & m.minus << 1;
             const width w = longest_run(d);
-            to = p + take;
-            if ((m.signs & in & ~(d >> 1)) == 0) [[likely]] {
+            to = p + kWindow - __builtin_clzll(in);
+            if ((m.signs & in & ~(d >> 1)) == 0) [[likely]] { // no sign without its digit
                 if (w == width::longer) {
                     Kernel::flush(acc, sums); // (the kernel's sums come first)
                     fold_any_length(sums, p, starts, ends, negative, begin);
