@@ -153,8 +153,8 @@ inline __m512i gather_16_before(const slot_positions& at, __m512i here, const lo
 
 // Adjacent digits, then adjacent pairs: 32-bit lanes of 4-digit groups.
 inline __m512i groups_of_4(__m512i digits) {
-    const __m512i pairs = _mm512_maddubs_epi16(digits, _mm512_set1_epi16(0x010a));
-    return _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00010064));
+    const __m512i pairs = _mm512_maddubs_epi16(digits, _mm512_set1_epi16(kPairFactors));
+    return _mm512_madd_epi16(pairs, _mm512_set1_epi32(kFourFactors));
 }
 
 // How a window's numbers are gathered, by the longest of them.
@@ -208,16 +208,18 @@ inline __m512i convert_packed(__m512i here, const number_list& n) {
         _mm512_add_epi8(_mm512_permutexvar_epi8(_mm512_load_si512(kPackedLayout.which), n.ends),
                         _mm512_load_si512(kPackedLayout.offset)),
         _mm512_permutexvar_epi8(_mm512_load_si512(kPackedLayout.before), n.ends)};
-    const __m512i pairs = _mm512_maddubs_epi16(gather(at, here), _mm512_set1_epi16(0x010a));
-    const __m512i groups = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00010064));
+    const __m512i pairs = _mm512_maddubs_epi16(gather(at, here), _mm512_set1_epi16(kPairFactors));
+    const __m512i groups = _mm512_madd_epi16(pairs, _mm512_set1_epi32(kFourFactors));
     // the last 8 digits: high group * 10^4 + low group
-    const __m512i low = _mm512_add_epi64(_mm512_mul_epu32(groups, _mm512_set1_epi64(10000)),
-                                         _mm512_srli_epi64(groups, 32));
+    const __m512i low =
+        _mm512_add_epi64(_mm512_mul_epu32(groups, _mm512_set1_epi64(static_cast<long long>(kTen4))),
+                         _mm512_srli_epi64(groups, 32));
     // Pair 24 + k (number k's first 2 digits) to the bottom of 64-bit lane k.
     const __m512i high = _mm512_maskz_permutexvar_epi16(
         0x111111, _mm512_set_epi64(0, 0, 29, 28, 27, 26, 25, 24), pairs);
-    return _mm512_maskz_add_epi64((1u << kPackedCount) - 1,
-                                  _mm512_mul_epu32(high, _mm512_set1_epi64(100000000)), low);
+    return _mm512_maskz_add_epi64(
+        (1u << kPackedCount) - 1,
+        _mm512_mul_epu32(high, _mm512_set1_epi64(static_cast<long long>(kTen8))), low);
 }
 
 // The values of numbers first, first + 1, ... gathered into slots, exact in
@@ -232,17 +234,18 @@ inline __m512i convert_slots(__m512i here, const number_list& n, int first,
         v = low;
     } else {
         // high group * 10^4 + low group: the last 8 digits
-        v = _mm512_add_epi64(_mm512_mul_epu32(low, _mm512_set1_epi64(10000)),
-                             _mm512_srli_epi64(low, 32));
+        v = _mm512_add_epi64(
+            _mm512_mul_epu32(low, _mm512_set1_epi64(static_cast<long long>(kTen4))),
+            _mm512_srli_epi64(low, 32));
     }
     if constexpr (s == slots::ten) {
         // The 2 digits before those, in the last two bytes of a second gather
         // from the same places (the bytes before them are not the number's):
         // 10 * d + d in the top 16 bits of each slot.
         const __m512i pairs =
-            _mm512_maddubs_epi16(gather_8_before(at, here, k), _mm512_set1_epi16(0x010a));
-        v = _mm512_add_epi64(
-            v, _mm512_mul_epu32(_mm512_srli_epi64(pairs, 48), _mm512_set1_epi64(100000000)));
+            _mm512_maddubs_epi16(gather_8_before(at, here, k), _mm512_set1_epi16(kPairFactors));
+        v = _mm512_add_epi64(v, _mm512_mul_epu32(_mm512_srli_epi64(pairs, 48),
+                                                 _mm512_set1_epi64(static_cast<long long>(kTen8))));
     } else if constexpr (s == slots::sixteen) {
         // The 8 digits before those, in a second gather from the same
         // places; both halves' groups side by side as 16-bit words give
@@ -250,11 +253,12 @@ inline __m512i convert_slots(__m512i here, const number_list& n, int first,
         // each number then high * 10^8 + low, exact in 64 bits.
         const __m512i high = groups_of_4(gather_8_before(at, here, k));
         const __m512i halves =
-            _mm512_madd_epi16(_mm512_packus_epi32(low, high), _mm512_set1_epi32(0x00012710));
+            _mm512_madd_epi16(_mm512_packus_epi32(low, high), _mm512_set1_epi32(kEightFactors));
         const __m512i paired =
             _mm512_shuffle_epi32(halves, static_cast<_MM_PERM_ENUM>(_MM_SHUFFLE(1, 3, 0, 2)));
-        v = _mm512_add_epi64(_mm512_mul_epu32(paired, _mm512_set1_epi64(100000000)),
-                             _mm512_srli_epi64(paired, 32));
+        v = _mm512_add_epi64(
+            _mm512_mul_epu32(paired, _mm512_set1_epi64(static_cast<long long>(kTen8))),
+            _mm512_srli_epi64(paired, 32));
     }
     return v;
 }
