@@ -437,9 +437,11 @@ inline constexpr bool kHandsStretches = false;
 // Text that the AVX2 kernel's loops of one shape take better than these
 // windows: numbers of more than 16 digits without signs (its 64-byte loop
 // of 17 to 20 digits and its loop of columns padded past 20 digits), signed
-// ones where short signed numbers come among them (its 64-byte loop that
-// keeps s1 reduced; without them, as in signed 64-bit lines, these windows
-// are faster), and a sign before
+// ones in windows that also hold a number of at most kShortSigned digits
+// (its 64-byte loop that keeps s1 reduced, for text of values of every
+// length with signs, where a short number after a '-' may wrap s1; signed
+// 64-bit lines, whose values have at most 5 digits with odds of about
+// 10^5 / 2^63, these windows take faster), and a sign before
 // a number of at most kShortSigned digits (its loops of short signed
 // numbers, and those that keep s1 reduced: a '-' before such a number gives
 // a value from the wrap threshold up, which here sends the rest of a window
@@ -458,14 +460,6 @@ static_assert((std::uint64_t{1} << 32) - kWrapThreshold < 100000);
 // shape (signed lines with a fifth of them small negative) comes to 8 in a
 // row within a few dozen windows (0.75^8 is about 1/10).
 inline constexpr int kInARow = 8;
-// A signed window with a run of 17 digits counts as theirs when one of the
-// last kRecentSmall windows with a sign had a short signed number: in text
-// of 1- to 64-bit values with a sign on a quarter, about one number in 16 is
-// one (bit lengths 1 to 16 of the 64 give at most 5 digits), one window in
-// 3 of about 5 numbers, so that 16 windows bridge gaps of five times the
-// mean; a random signed 64-bit value is below 10^5 with odds of about
-// 10^5 / 2^63, so that lines of them stay here.
-inline constexpr int kRecentSmall = 16;
 // Long enough for the AVX2 kernel's loops to settle, and that the last
 // bytes of each stretch, which it hands to the word loop, count for little;
 // short enough to find text this kernel takes better soon after it starts.
@@ -481,8 +475,7 @@ handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char
                      const unsigned char* end) {
     const loop_constants k = make_constants();
     const __m512i positions = iota();
-    int theirs = 0;                 // windows in a row of the shapes the AVX2 kernel takes better
-    int since_small = kRecentSmall; // windows with a sign since one had a short signed number
+    int theirs = 0; // windows in a row of the shapes the AVX2 kernel takes better
     for (;;) {
         if (end - p < kWindow) return {p, p};
         const window cur = look(p, k);
@@ -525,9 +518,9 @@ handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char
             negative_starts = starts & cur.minus << 1;
             // (there is a sign before the cut; r6: kShortSigned + 1 digits)
             static_assert(kShortSigned == 5);
-            const bool small = (starts & cur.signs << 1 & ~r.r6) != 0;
-            since_small = small ? 0 : std::min(since_small + 1, kRecentSmall);
-            theirs_here = small || (theirs_here && since_small < kRecentSmall);
+            // (a short signed number; with a run of 17, a short one of any kind)
+            const std::uint64_t short_starts = starts & ~r.r6;
+            theirs_here = (short_starts & (theirs_here ? ~std::uint64_t{0} : cur.signs << 1)) != 0;
         }
         theirs = kHandsStretches && theirs_here ? theirs + 1 : 0;
         if (kHandsStretches && theirs == kInARow) [[unlikely]]
