@@ -579,14 +579,15 @@ inline void fold_slots_wide(adler_sums& into, const unsigned char* p, std::uint6
 // on entry and kept so (step_remainder): the first begins at first (before
 // p, for one that runs on from the block before), the others at the bits
 // of starts, and each ends before a bit of afters; first_minus and
-// negative tell those after a '-'. twenty: some may have 20 digits. The
+// negative tell those after a '-'. The
 // values that may wrap s1 are or'ed into wraps (may_wrap). Each adds less
 // than kModulus to s2 (the caller's to keep in bounds). Reads the 32 bytes
 // before p.
-[[gnu::always_inline]] inline void
-fold_block_reduced(adler_sums& sums, const unsigned char* p, std::ptrdiff_t first,
-                   std::uint64_t starts, std::uint64_t afters, std::uint64_t first_minus,
-                   std::uint64_t negative, bool twenty, __m128i& wraps) {
+[[gnu::always_inline]] inline void fold_block_reduced(adler_sums& sums, const unsigned char* p,
+                                                      std::ptrdiff_t first, std::uint64_t starts,
+                                                      std::uint64_t afters,
+                                                      std::uint64_t first_minus,
+                                                      std::uint64_t negative, __m128i& wraps) {
     if (afters == 0) return;
     std::uint64_t s1 = sums.s1;
     for (;;) {
@@ -606,7 +607,10 @@ fold_block_reduced(adler_sums& sums, const unsigned char* p, std::ptrdiff_t firs
         afters = _blsr_u64(afters);
         const __m256i digits_b = wide_slot(p + after_b - 1, after_b - first_b);
         const __m256i b = fours(digits_b, negative >> (first_b & 63) & 1);
-        const __m128i values = wide_pair_values(twenty, digits_a, a, digits_b, b);
+        // (Whether a number may have 20 digits is not asked first: that
+        // varies from block to block as the text does, and its branch
+        // would be mispredicted where the test of the groups is not.)
+        const __m128i values = wide_pair_values(true, digits_a, a, digits_b, b);
         wraps = _mm_or_si128(wraps, may_wrap(values));
         s1 = step_two_reduced(s1, sums.s2, values, true);
         if (afters == 0) {
@@ -1337,15 +1341,11 @@ struct avx2 {
             }
             const auto [r2, r4, r6, r8, r16, r20] = runs_of(d);
             if (((wide ? r20 : r16) & d >> kLongest) != 0) break; // a run of kLongest + 1
-            // wide: whether a number may have 20 digits, a run of them here
-            // or the number under way.
-            bool twenty = r20 != 0;
             if (u.carry) {
                 // The number under way has at most kLongest digits, and ends here.
                 const std::ptrdiff_t n =
                     static_cast<std::ptrdiff_t>(_tzcnt_u64(afters)) - u.pending;
                 if (afters == 0 || n > kLongest) break;
-                twenty |= n == 20;
             } else if ((r4 & d >> 4) == 0) {
                 break; // numbers of up to 4 digits
             }
@@ -1367,7 +1367,7 @@ struct avx2 {
                 // pairs more registers)
                 carry_past(u, m, all_starts, minus_at);
                 fold_block_reduced(sums, p, b.first, b.starts, afters, b.first_minus, negative,
-                                   twenty, wraps);
+                                   wraps);
             } else {
                 if (signs && small_negatives(negative, r6)) break;
                 if (lanes.count > kLaneBlock - kWindow) [[unlikely]]

@@ -440,9 +440,12 @@ inline constexpr bool kHandsStretches = false;
 
 // Text that the AVX2 kernel's loops of one shape take better than these
 // windows: numbers of more than 16 digits without signs (its 64-byte loop
-// of 17 to 20 digits and its loop of columns padded past 20 digits; signed
-// ones it takes window by window, as this kernel does, unless small
-// negative numbers come among them), and a sign before
+// of 17 to 20 digits and its loop of columns padded past 20 digits), signed
+// ones in windows that also hold a number of at most kShortSigned digits
+// (its 64-byte loop that keeps s1 reduced, for text of values of every
+// length with signs, where a short number after a '-' may wrap s1; signed
+// 64-bit lines, whose values have at most 5 digits with odds of about
+// 10^5 / 2^63, these windows take faster), and a sign before
 // a number of at most kShortSigned digits (its loops of short signed
 // numbers, and those that keep s1 reduced: a '-' before such a number gives
 // a value from the wrap threshold up, which here sends the rest of a window
@@ -519,7 +522,9 @@ handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char
             negative_starts = starts & cur.minus << 1;
             // (there is a sign before the cut; r6: kShortSigned + 1 digits)
             static_assert(kShortSigned == 5);
-            theirs_here = (starts & cur.signs << 1 & ~r.r6) != 0;
+            // (a short signed number; with a run of 17, a short one of any kind)
+            const std::uint64_t short_starts = starts & ~r.r6;
+            theirs_here = (short_starts & (theirs_here ? ~std::uint64_t{0} : cur.signs << 1)) != 0;
         }
         theirs = kHandsStretches && theirs_here ? theirs + 1 : 0;
         if (kHandsStretches && theirs == kInARow) [[unlikely]]

@@ -161,6 +161,21 @@ for t in -12:minus_1 -123:0 -1234:1; do
         seed "stretch_${t#*:}"
 done
 
+# kInARow (src/scan_avx512.cpp): the AVX-512 kernel hands the text on to
+# the AVX2 kernel after 8 windows in a row of that kernel's shapes, among
+# them signed numbers of 17 to 20 digits in a window with a short one.
+# 32-bit lines, then 14, 16 or 18 pieces of a signed 19-digit number and a
+# 2-digit one (24 bytes, two to a window cut after its last space: about
+# 7, 8 or 9 windows), then 32-bit lines again.
+for n in 14:7 16:8 18:9; do
+    {
+        program 0
+        numbers 60 10 0 $random $line 51
+        repeat "-1234567890123456789 42 " ${n%:*}
+        numbers 60 10 0 $random $line 52
+    } | seed "in_a_row_signed_${n#*:}"
+done
+
 # kLongestInRun (src/scan_window.hpp): the loop of numbers of more than 20
 # digits looks for one's end in the windows that begin at most 1024 bytes
 # after it begins, the last of them through byte 1087. Among numbers of 21

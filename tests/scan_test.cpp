@@ -656,9 +656,10 @@ TEST(ScanLongRuns, ZerosAndOverflowAcrossManyPieces) {
 // Text that changes shape at every distance: plain stretches of short
 // numbers (which every window kernel takes) from one number to many reads
 // long, each followed by numbers a kernel may give to another way of
-// reading (20 digits, numbers joined by signs with no white space, or small
-// negative ones), from one of them to runs of 88 KB and more, longer than
-// the stretch a kernel hands on at once (64 KiB). Whichever way a kernel
+// reading (20 digits, numbers joined by signs with no white space, small
+// negative ones, or signed 19-digit ones between short ones), from one of
+// them to runs of 88 KB and more, longer than the stretch a kernel hands on
+// at once (64 KiB). Whichever way a kernel
 // passes the text on, for however long, it must come back where the other
 // left off.
 TEST(ScanShapeChanges, EveryStretchLength) {
@@ -666,7 +667,8 @@ TEST(ScanShapeChanges, EveryStretchLength) {
     const std::pair<const char*, std::vector<std::uint32_t>> other[] = {
         {"12345678901234567890 ", {3944680146u}},
         {"+1+2-3", {1, 2, 4294967293u}},
-        {"-32768 ", {4294934528u}}};
+        {"-32768 ", {4294934528u}},
+        {"-1234567890123456789 42 ", {2182512363u, 42}}};
     std::string text;
     std::vector<std::uint32_t> values;
     int turn = 0;
