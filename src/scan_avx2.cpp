@@ -46,7 +46,7 @@
 // -td2 text, or such numbers among others), whose values wrap s1 or not as
 // s1 happens to be, are folded with s1 kept reduced, which needs no branch
 // on the value (small_negatives, step_remainder); signed numbers of up to 20
-// digits, 64 bytes at a time as in stream_run (stream_run<true, true>).
+// digits, 64 bytes at a time (stream_run<true, true>).
 //
 // Windows that take the same way as the one before are folded in a loop of
 // their own (fold_steady), which classifies only what that way needs and
@@ -150,7 +150,9 @@ alignas(64) inline constexpr unsigned char kKeepLast[64] = {
     0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f,
     0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f};
 
-// The same in a 256-bit register, for n of 0..32: reads 31 bytes before last.
+// The digit values of the number of n (0..32) digits that ends at last, in
+// the last n bytes of a 256-bit register, zero before them: reads 31 bytes
+// before last.
 inline __m256i wide_slot(const unsigned char* last, std::ptrdiff_t n) {
     const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(last - 31));
     return _mm256_and_si256(x, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kKeepLast + n)));
