@@ -634,6 +634,16 @@ inline digit_bytes digits_at(const unsigned char* p) {
     return {_mm256_and_si256(x, is_digit), is_digit};
 }
 
+// The same where no byte is above '9', as in the windows of numbers joined
+// by signs and white space that short_values reads, and in the bytes
+// before them, which were read as such (or are the spaces of a copy):
+// every byte that is not a digit is below '0'.
+inline digit_bytes digits_at_most_9(const unsigned char* p) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    return {_mm256_subs_epu8(x, _mm256_set1_epi8('0')),
+            _mm256_cmpgt_epi8(x, _mm256_set1_epi8('0' - 1))};
+}
+
 // The values of the runs of at most `digits` digits (4, or 5 whose first
 // digit is at most 5, so that the value fits 16 bits and stays below
 // kModulus) that end at the bytes of the 32 at q: 16-bit lane i of even for
@@ -664,8 +674,11 @@ template <int digits> inline pair_values short_values(const unsigned char* q) {
                                ten_thousand),
             _mm256_cmpeq_epi16(_mm256_and_si256(back4.is_digit, back2.is_digit), both));
     };
-    const digit_bytes at = digits_at(q), back1 = digits_at(q - 1), back2 = digits_at(q - 2),
-                      back3 = digits_at(q - 3);
+    // (Both forms are exact here; which one each width takes was chosen by
+    // timing, docs/design.md section 8.)
+    constexpr auto digits_of = digits == 5 ? digits_at_most_9 : digits_at;
+    const digit_bytes at = digits_of(q), back1 = digits_of(q - 1), back2 = digits_of(q - 2),
+                      back3 = digits_of(q - 3);
     pair_values v{
         _mm256_add_epi16(
             _mm256_maddubs_epi16(back1.value, tens),
@@ -676,7 +689,7 @@ template <int digits> inline pair_values short_values(const unsigned char* q) {
             _mm256_and_si256(_mm256_mullo_epi16(_mm256_maddubs_epi16(back2.value, tens), hundred),
                              _mm256_cmpeq_epi16(back1.is_digit, both)))};
     if constexpr (digits == 5) {
-        const digit_bytes back4 = digits_at(q - 4);
+        const digit_bytes back4 = digits_of(q - 4);
         v.even = _mm256_add_epi16(v.even, ten_thousands(back4, back2));
         v.odd = _mm256_add_epi16(v.odd, ten_thousands(back3, back1));
     }
