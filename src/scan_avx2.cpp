@@ -987,7 +987,9 @@ inline void fold_short_steps(adler_sums& into, const unsigned char* p, std::uint
     }
     adler_sums sums = into;
     count_values(sums, static_cast<std::uint32_t>(__builtin_popcountll(ends)));
-    std::int64_t s1 = static_cast<std::int64_t>(sums.s1 % kModulus);
+    // (In its loop s1 comes reduced from the window before: no division on
+    // the way from one window's s1 to the next.)
+    std::int64_t s1 = static_cast<std::int64_t>(sums.s1 < kModulus ? sums.s1 : sums.s1 % kModulus);
     while (ends != 0) {
         const int last = __builtin_ctzll(ends);
         s1 = step_short(s1, steps.step[last], steps.more[last]);
