@@ -786,6 +786,9 @@ static_assert(kMostTrajectory < (1 << 22));
 inline constexpr std::int64_t kTrajectoryOffset =
     std::int64_t{kModulus} * (kMostTrajectory / kModulus + 1);
 static_assert(kMostTrajectory + kTrajectoryOffset < kLargestDeferred);
+// s1 after the window, with the offset, is positive and below this, so that
+// its remainder is taken in 32 bits.
+static_assert(kMostTrajectory + kTrajectoryOffset < (std::int64_t{1} << 32));
 
 // floor(t / kModulus) of the 32-bit lanes t, as floats (see kMostTrajectory).
 inline __m256 quotients(__m256i t, float more) {
@@ -898,8 +901,9 @@ inline void fold_short_pairs(adler_sums& into, const unsigned char* p, std::uint
     }
     sums.s2 += static_cast<std::uint64_t>(prefix_at_ends + (s1 + kTrajectoryOffset) * n +
                                           kWrapRemainder * kept_steps);
-    sums.s1 = static_cast<std::uint64_t>((s1 + last + kWrapRemainder * kept + kTrajectoryOffset) %
-                                         kModulus);
+    // (in 32 bits: see kTrajectoryOffset)
+    sums.s1 = static_cast<std::uint32_t>(s1 + last + kWrapRemainder * kept + kTrajectoryOffset) %
+              kModulus;
     into = sums;
 }
 
