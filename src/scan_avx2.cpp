@@ -640,6 +640,16 @@ inline digit_bytes digits_at(const unsigned char* p) {
     return {_mm256_and_si256(x, is_digit), is_digit};
 }
 
+// The same where no byte is above '9', as in the windows of numbers joined
+// by signs and white space that short_values reads, and in the bytes
+// before them, which were read as such (or are the spaces of a copy):
+// every byte that is not a digit is below '0'.
+inline digit_bytes digits_at_most_9(const unsigned char* p) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    return {_mm256_subs_epu8(x, _mm256_set1_epi8('0')),
+            _mm256_cmpgt_epi8(x, _mm256_set1_epi8('0' - 1))};
+}
+
 // The values of the runs of at most `digits` digits (4, or 5 whose first
 // digit is at most 5, so that the value fits 16 bits and stays below
 // kModulus) that end at the bytes of the 32 at q: 16-bit lane i of even for
@@ -670,8 +680,11 @@ template <int digits> inline pair_values short_values(const unsigned char* q) {
                                ten_thousand),
             _mm256_cmpeq_epi16(_mm256_and_si256(back4.is_digit, back2.is_digit), both));
     };
-    const digit_bytes at = digits_at(q), back1 = digits_at(q - 1), back2 = digits_at(q - 2),
-                      back3 = digits_at(q - 3);
+    // (Both forms are exact here; which one each width takes was chosen by
+    // timing, docs/design.md section 8.)
+    constexpr auto digits_of = digits == 5 ? digits_at_most_9 : digits_at;
+    const digit_bytes at = digits_of(q), back1 = digits_of(q - 1), back2 = digits_of(q - 2),
+                      back3 = digits_of(q - 3);
     pair_values v{
         _mm256_add_epi16(
             _mm256_maddubs_epi16(back1.value, tens),
@@ -682,7 +695,7 @@ template <int digits> inline pair_values short_values(const unsigned char* q) {
             _mm256_and_si256(_mm256_mullo_epi16(_mm256_maddubs_epi16(back2.value, tens), hundred),
                              _mm256_cmpeq_epi16(back1.is_digit, both)))};
     if constexpr (digits == 5) {
-        const digit_bytes back4 = digits_at(q - 4);
+        const digit_bytes back4 = digits_of(q - 4);
         v.even = _mm256_add_epi16(v.even, ten_thousands(back4, back2));
         v.odd = _mm256_add_epi16(v.odd, ten_thousands(back3, back1));
     }
@@ -779,6 +792,9 @@ static_assert(kMostTrajectory < (1 << 22));
 inline constexpr std::int64_t kTrajectoryOffset =
     std::int64_t{kModulus} * (kMostTrajectory / kModulus + 1);
 static_assert(kMostTrajectory + kTrajectoryOffset < kLargestDeferred);
+// s1 after the window, with the offset, is positive and below this, so that
+// its remainder is taken in 32 bits.
+static_assert(kMostTrajectory + kTrajectoryOffset < (std::int64_t{1} << 32));
 
 // floor(t / kModulus) of the 32-bit lanes t, as floats (see kMostTrajectory).
 inline __m256 quotients(__m256i t, float more) {
@@ -891,39 +907,102 @@ inline void fold_short_pairs(adler_sums& into, const unsigned char* p, std::uint
     }
     sums.s2 += static_cast<std::uint64_t>(prefix_at_ends + (s1 + kTrajectoryOffset) * n +
                                           kWrapRemainder * kept_steps);
-    sums.s1 = static_cast<std::uint64_t>((s1 + last + kWrapRemainder * kept + kTrajectoryOffset) %
-                                         kModulus);
+    // (in 32 bits: see kTrajectoryOffset)
+    sums.s1 = static_cast<std::uint32_t>(s1 + last + kWrapRemainder * kept + kTrajectoryOffset) %
+              kModulus;
     into = sums;
+}
+
+// What fold_short_steps keeps for each byte where a number ends, with s1
+// reduced and the value m (below kModulus) or, after a '-', 2^32 - m. The
+// step's result is s1 + down where that is not negative (the value wraps
+// s1, or s1 + m reaches kModulus), and s1 + up otherwise (s1 + m, or s1 - m +
+// 2^32, that is s1 - m + 225 + kModulus modulo kModulus). down is -m or m -
+// kModulus, in [-kModulus, 0], kept as down + 2^16 in 16 bits: then s1 + down
+// is not negative exactly where the 16-bit sum s1 + step carries, and it is
+// the sum's low 16 bits. up = step - kStepBias + more.
+struct short_step_bytes {
+    alignas(32) std::uint16_t step[kWindow]; // down + 2^16
+    alignas(32) std::uint16_t more[kWindow]; // 225 after a '-', else 0
+};
+// 2^16 - kModulus: down + 2^16 = m + kStepBias without a '-'.
+inline constexpr std::int64_t kStepBias = (std::int64_t{1} << 16) - kModulus;
+
+// The steps of the 16 bytes at lane order of m (the values of the numbers
+// ending there, below kModulus), with bit i of negative for byte i's
+// number after a '-'. A '-' before the value 0 leaves it 0, as without one
+// (whose down, -kModulus, fits 16 bits where -0 + 2^16 would not).
+inline void short_steps(short_step_bytes& s, int at, __m256i m, std::uint32_t negative) {
+    const __m256i bit = _mm256_setr_epi16(0x0001, 0x0002, 0x0004, 0x0008, 0x0010, 0x0020, 0x0040,
+                                          0x0080, 0x0100, 0x0200, 0x0400, 0x0800, 0x1000, 0x2000,
+                                          0x4000, static_cast<short>(0x8000));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i minus = _mm256_andnot_si256(
+        _mm256_cmpeq_epi16(m, zero),
+        _mm256_cmpeq_epi16(_mm256_and_si256(_mm256_set1_epi16(static_cast<short>(negative)), bit),
+                           bit));
+    const __m256i step =
+        _mm256_blendv_epi8(_mm256_add_epi16(m, _mm256_set1_epi16(static_cast<short>(kStepBias))),
+                           _mm256_sub_epi16(zero, m), minus);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(s.step + at), step);
+    _mm256_store_si256(
+        reinterpret_cast<__m256i*>(s.more + at),
+        _mm256_and_si256(minus, _mm256_set1_epi16(static_cast<short>(kWrapRemainder))));
+}
+
+// One step of s1 (reduced) by a number's short_step_bytes: an add and a
+// select on s1's chain. s1 + up reaches kModulus only for -225 <= s1 - m < 0
+// after a '-', about once in kModulus / 225 such numbers in random text: a
+// branch, off the chain.
+inline std::int64_t step_short(std::int64_t s1, std::uint16_t step, std::uint16_t more) {
+    constexpr std::int64_t modulus = kModulus;
+    const std::int64_t other = s1 + (std::int64_t{step} - kStepBias + more);
+    std::int64_t t = step;
+    // (In asm: the compiler would make the select a branch on the carry,
+    // which the text makes random. The 16-bit add leaves t's upper bits 0.)
+    asm("addw %w[s1], %w[t]\n\tcmovnc %[other], %[t]"
+        : [t] "+&r"(t)
+        : [s1] "r"(s1), [other] "r"(other)
+        : "cc");
+    if (t >= modulus) [[unlikely]] {
+        // (The empty asm keeps this a branch: as a select it would lengthen
+        // the chain.)
+        asm("" : "+r"(t));
+        t -= modulus;
+    }
+    return t;
 }
 
 // Folds a window of numbers of up to `digits` (as short_values takes
 // them), some after a '-', keeping s1 reduced: then each step, negated
-// values included, is exact without a division (step_reduced). One number
+// values included, is exact without a division (step_short). One number
 // at a time, in their order.
 template <int digits>
 inline void fold_short_steps(adler_sums& into, const unsigned char* p, std::uint64_t starts,
                              std::uint64_t ends, std::uint64_t negative) {
-    alignas(32) std::uint16_t value[kWindow];
+    // A carry from each negative start clears its number's digits.
+    const std::uint64_t digit_bits = (ends << 1) - starts;
+    const std::uint64_t negative_ends = ends & ~(digit_bits + negative);
+    short_step_bytes steps;
     for (int half = 0; half < kWindow; half += 32) {
         const pair_values v = short_values<digits>(p + half);
         // Interleaving works within 128-bit lanes: bytes 0-7 and 16-23, then
         // 8-15 and 24-31.
         const __m256i lo = _mm256_unpacklo_epi16(v.even, v.odd),
                       hi = _mm256_unpackhi_epi16(v.even, v.odd);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(value + half),
-                           _mm256_permute2x128_si256(lo, hi, 0x20));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(value + half + 16),
-                           _mm256_permute2x128_si256(lo, hi, 0x31));
+        short_steps(steps, half, _mm256_permute2x128_si256(lo, hi, 0x20),
+                    static_cast<std::uint32_t>(negative_ends >> half));
+        short_steps(steps, half + 16, _mm256_permute2x128_si256(lo, hi, 0x31),
+                    static_cast<std::uint32_t>(negative_ends >> (half + 16)));
     }
-    // A carry from each negative start clears its number's digits.
-    const std::uint64_t digit_bits = (ends << 1) - starts;
-    const std::uint64_t negative_ends = ends & ~(digit_bits + negative);
     adler_sums sums = into;
     count_values(sums, static_cast<std::uint32_t>(__builtin_popcountll(ends)));
-    std::int64_t s1 = static_cast<std::int64_t>(sums.s1 % kModulus);
+    // (In its loop s1 comes reduced from the window before: no division on
+    // the way from one window's s1 to the next.)
+    std::int64_t s1 = static_cast<std::int64_t>(sums.s1 < kModulus ? sums.s1 : sums.s1 % kModulus);
     while (ends != 0) {
         const int last = __builtin_ctzll(ends);
-        s1 = step_reduced(s1, value[last], (negative_ends >> last & 1) != 0);
+        s1 = step_short(s1, steps.step[last], steps.more[last]);
         sums.s2 += static_cast<std::uint64_t>(s1);
         ends &= ends - 1;
     }

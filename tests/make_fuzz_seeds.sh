@@ -225,3 +225,9 @@ done
 # window, in byte pairs next to each other (fold_short_pairs): from s1 = 0,
 # -220 leaves 5, -9 then 221, and -221 brings s1 back to 0.
 { program 0; literal "-1"; repeat "-220-9-221" 3000; literal "+5"; } | seed not_wrapping_in_a_row
+
+# od -td2-like columns of 5-digit numbers (fold_short_steps) after a '-'
+# that do not wrap s1 with s1 - m = -1, -225 and -226: from s1 = 0, a line
+# goes 10000, 224, 10000, 0, 35746, 65520 and back to 0.
+{ program 0; literal "-1"; repeat $'  10000 -10001   9776 -10225 -30000 -35972      1\n' 2000; } |
+    seed columns_leaving_s1_below_225

@@ -319,6 +319,23 @@ const scan_case kCases[] = {
                         4294954951u},
                        4),
      ""},
+    // The same columns, then (from s1 = 61163 after them) numbers after a
+    // '-' that do not wrap s1 with s1 - m = -1, -225, -30000 (from s1 = 0)
+    // and -226: 2^32 - m leaves s1 - m + 225 there, which is below 225 for the
+    // first two (0 for -225), and 65520 for the last.
+    {"columns_of_5_digits_after_a_minus_that_leave_s1_below_225",
+     repeat(" -32768  32767 -59999  59999 -10000     -1      0  +5000 -12345\n", 8) +
+         "  34358 -30001  29776 -30225 -30000 -35972      1\n" +
+         repeat(" -32768  32767 -59999  59999 -10000     -1      0  +5000 -12345\n", 4),
+     repeat_values(
+         {4294934528u, 32767, 4294907297u, 59999, 4294957296u, 4294967295u, 0, 5000, 4294954951u},
+         8) +
+         std::vector<std::uint32_t>{34358, 4294937295u, 29776, 4294937071u, 4294937296u,
+                                    4294931324u, 1} +
+         repeat_values({4294934528u, 32767, 4294907297u, 59999, 4294957296u, 4294967295u, 0, 5000,
+                        4294954951u},
+                       4),
+     ""},
     // Signed lines, then lines of small negative numbers: a run of those
     // is folded with s1 kept reduced, from wherever the sums stood.
     {"lines_of_small_negative_numbers",
