@@ -780,11 +780,12 @@ inline constexpr std::int32_t kMostTrajectory =
     static_cast<std::int32_t>(kModulus);
 // floor(t / kModulus) is formed in floats as floor((t + 1/2) * r), with r
 // 1 / kModulus rounded: t and t + 1/2 are exact (below 2^23), and the two
-// roundings (of r, of the product) leave x = (t + 1/2) / kModulus within
-// |x| * 2^-23 of what is computed. x is at least 1 / (2 * kModulus) away from
-// any integer, which that error stays below for |t| < 2^22 (|x| < 2^22 /
-// kModulus), so that the floor is exact.
-static_assert(kMostTrajectory < (1 << 22));
+// roundings (of r, of the product, each within 2^-24 of its value) leave
+// x = (t + 1/2) / kModulus within |x| * (2^-23 + 2^-48) of what is
+// computed. x is at least 1 / (2 * kModulus) away from any integer, and
+// for |t| < 2^21 (|x| < 2^21 / kModulus, plus the half) that error is below
+// about 1 / (4 * kModulus), so that the floor is exact.
+static_assert(kMostTrajectory < (1 << 21));
 // Added to each s1 given to s2, so that what is added is never negative
 // (and is the same modulo kModulus): a multiple of kModulus past the
 // trajectory's bound. What a number adds to s2 then stays below the
@@ -806,7 +807,9 @@ inline __m256 quotients(__m256i t, float more) {
 // The lanes (bit j for pair j) where the quotient by kModulus falls from
 // the lane before: the numbers after a '-' that do not wrap s1 (s1 before
 // them, t of the lane before modulo kModulus, is below their m). The lane
-// before the first is s1 before the window, whose quotient is 0.
+// before the first is s1 before the window, whose quotient is 0 (with
+// `more`, 1 for s1 from kModulus - more up: the callers then use only the
+// falls after the first number that did not wrap).
 inline std::uint32_t falls(const __m256i (&t)[4], float more = 0) {
     const __m256i rotate = _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6);
     std::uint32_t events = 0;
