@@ -177,15 +177,16 @@ inline __m256i slot_values(__m128i first, __m128i second) {
 // as in od -td2 text) wrap s1 or not as s1 happens to be: add_counted
 // takes such a value on a branch that text mixing them with other values
 // mispredicts. Loops of windows with them keep s1 reduced instead, so that
-// no step branches on the value (step_remainder, or step_reduced for
+// no step branches on the value (step_remainder, or step_short for
 // numbers of up to 5 digits), which costs more for every other value.
 // Signed numbers of up to 16 digits turn to such a loop where the stream
 // loop stops at a block with two such values (or at once for any other
-// reason), and back after some windows in a row without a number of at
-// most 5 digits after a '-': in text that mixes them with others, a few
-// windows without one are common, and a loop left and taken again costs
-// more than some windows of reduced steps. Signed numbers of up to 20
-// digits take such a loop at once (stream_run<true, true>).
+// reason): the windows of od -td2 text (reduced_run), else the 64-byte
+// loop (stream_run<true, true>); the windows' loop turns back after some
+// windows in a row without a number of at most 5 digits after a '-': in
+// text that mixes them with others, a few windows without one are common,
+// and a loop left and taken again costs more than some windows of reduced
+// steps. Signed numbers of up to 20 digits take the 64-byte loop at once.
 // (small_negatives: starts marked in negative, r6 the bytes that begin 6
 // digits in a row.)
 inline bool small_negatives(std::uint64_t negative, std::uint64_t r6) {
@@ -460,41 +461,6 @@ inline bool saturates(__m256i digits) {
         static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(limit, digits)));
     // (lower ^ (lower - 1): the bits up to lower's first, or all of them)
     return (higher & (lower ^ (lower - 1))) != 0;
-}
-
-// Folds a window's numbers of up to 16 digits, some after a '-', two at a
-// time, each from the 16 bytes that end at its last digit (slot_values),
-// with s1 reduced on entry and kept so
-// (step_remainder): for windows with small negative numbers. The digits of
-// a number after a '-' are negated in its slot (slot_before), which gives
-// its value modulo 2^32. Reads 15 bytes before the window.
-inline void fold_slots_reduced(adler_sums& into, const unsigned char* p, std::uint64_t starts,
-                               std::uint64_t ends, std::uint64_t negative) {
-    adler_sums sums = into;
-    count_values(sums, static_cast<std::uint32_t>(__builtin_popcountll(ends)));
-    std::uint64_t s1 = sums.s1;
-    // (slot_values leaves the values in the low halves of 64-bit lanes 0 and 2)
-    const __m256i low_halves = _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0);
-    while (ends != 0) {
-        const std::ptrdiff_t first_a = __builtin_ctzll(starts), last_a = __builtin_ctzll(ends);
-        starts &= starts - 1;
-        ends &= ends - 1;
-        const __m128i a =
-            slot_before<true>(p + last_a + 1, last_a - first_a + 1, negative >> first_a & 1);
-        __m128i b = _mm_setzero_si128();
-        const bool has_b = ends != 0;
-        if (has_b) {
-            const std::ptrdiff_t first_b = __builtin_ctzll(starts), last_b = __builtin_ctzll(ends);
-            starts &= starts - 1;
-            ends &= ends - 1;
-            b = slot_before<true>(p + last_b + 1, last_b - first_b + 1, negative >> first_b & 1);
-        }
-        const __m128i values =
-            _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(slot_values(a, b), low_halves));
-        s1 = step_two_reduced(s1, sums.s2, values, has_b);
-    }
-    sums.s1 = s1;
-    into = sums;
 }
 
 // The values modulo 2^32 of two numbers of up to 20 digits, from their
@@ -1187,7 +1153,8 @@ struct avx2 {
     // up to 4 digits (linear_4), signed ones (short_signed), unsigned ones
     // of 5 to 16 digits (slots_16) and of 17 to 20 (slots_20), each also
     // taking numbers longer only by their leading zeros, and signed ones of
-    // 5 to 16 digits among small negative numbers, with s1 kept reduced
+    // 5 digits at most whose values are below kModulus, among small
+    // negative numbers (od -td2 text), with s1 kept reduced
     // (signed_reduced). Signed numbers of up to 20 digits have a 64-byte
     // loop (stream_run<true, true>).
     enum class fold_kind { linear_4, short_signed, slots_16, slots_20, signed_reduced };
@@ -1211,15 +1178,14 @@ struct avx2 {
                                                std::uint64_t negative) {
         static_assert(kind != fold_kind::slots_16,
                       "its loop takes its values in lanes (fold_lanes)");
+        static_assert(kind != fold_kind::signed_reduced, "its loop takes od -td2 text alone");
         // The digits run from each start to its end.
         if constexpr (kind == fold_kind::linear_4)
             fold_linear(sums, p, (ends << 1) - starts, ends);
         else if constexpr (kind == fold_kind::short_signed)
             fold_short_signed(sums, p, starts, ends, negative);
-        else if constexpr (kind == fold_kind::slots_20)
-            fold_slots_wide<false>(sums, p, starts, ends, 0);
         else
-            fold_slots_reduced(sums, p, starts, ends, negative);
+            fold_slots_wide<false>(sums, p, starts, ends, 0);
     }
 
     // The bytes of the window at p for which compare (of 32 bytes at a
@@ -1342,11 +1308,10 @@ struct avx2 {
             if constexpr (kind == fold_kind::signed_reduced) {
                 // Numbers of up to 5 digits whose first digit, in a number
                 // of 5, is at most 5 (od -td2 text) are all below kModulus:
-                // their values are formed for the whole window at once.
-                if (r6 == 0 && (r4 & d >> 4 & above(p, '5')) == 0)
-                    fold_short_signed<5>(sums, p, starts, ends, negative);
-                else
-                    fold_as<kind>(sums, p, starts, ends, negative);
+                // their values are formed for the whole window at once. Any
+                // other window is the 64-byte loop's (fold_steady).
+                if (r6 != 0 || (r4 & d >> 4 & above(p, '5')) != 0) break;
+                fold_short_signed<5>(sums, p, starts, ends, negative);
             } else if constexpr (kind == fold_kind::slots_16) {
                 fold_lanes(lanes, sums, p, starts, ends);
             } else {
@@ -1373,7 +1338,8 @@ struct avx2 {
     // The two loops differ by their bounds:
     // - numbers of 5 to 16 digits, in the lanes' sums (fold_group); with
     //   signs, a block with two small numbers after a '-' or more ends the
-    //   loop: they go faster with s1 kept reduced (reduced_run);
+    //   loop: they go faster with s1 kept reduced (reduced_run, or the
+    //   wide loop);
     // - wide: signed numbers of up to 20 digits, with s1 kept reduced
     //   (fold_block_reduced): text that mixes numbers of every length, some
     //   of them small ones after a '-', whose values wrap s1 or not as s1
@@ -1512,7 +1478,10 @@ struct avx2 {
         case fold_kind::signed_reduced:
             break;
         }
-        return reduced_run(sums, p, end, next, known);
+        // Signed windows that are not od -td2 text's go to the 64-byte loop.
+        const unsigned char* const to = reduced_run(sums, p, end, next, known);
+        if (to != p) return to;
+        return stream_run<true, true>(sums, p, end, next, known);
     }
 
     // Out of line: inlined in fold_steady, its constants and the reduced
