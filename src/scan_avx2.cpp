@@ -62,14 +62,18 @@
 namespace adlersum {
 namespace {
 
+// Byte floor(j / 8) of bits in byte j of the result: the byte that holds
+// bit j.
+inline __m256i spread_bytes(std::uint32_t bits) {
+    return _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)),
+                               _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2,
+                                                2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
+}
+
 // Byte j of the result is all ones when bit j of bits is set.
 inline __m256i expand_bits(std::uint32_t bits) {
-    const __m256i spread =
-        _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)),
-                            _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2,
-                                             2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
     const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201));
-    return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
+    return _mm256_cmpeq_epi8(_mm256_and_si256(spread_bytes(bits), bit), bit);
 }
 
 // Byte j: how many bits of bits lie below bit j, for the 32 bits of one
@@ -80,16 +84,12 @@ inline __m256i count_below(std::uint32_t bits, std::uint32_t before) {
     __m256i c = _mm256_add_epi8(ones, _mm256_slli_epi64(ones, 8));
     c = _mm256_add_epi8(c, _mm256_slli_epi64(c, 16));
     c = _mm256_add_epi8(c, _mm256_slli_epi64(c, 32));
-    std::uint64_t groups = 0; // byte g: bits in groups 0..g-1, plus before
+    std::uint32_t groups = 0; // byte g: bits in groups 0..g-1, plus before
     for (int g = 1; g < 4; ++g)
-        groups |= static_cast<std::uint64_t>(__builtin_popcount(bits & ((1u << (8 * g)) - 1)))
+        groups |= static_cast<std::uint32_t>(__builtin_popcount(bits & ((1u << (8 * g)) - 1)))
                   << (8 * g);
-    groups += kEveryByte * before;
-    const __m256i offsets =
-        _mm256_shuffle_epi8(_mm256_set1_epi64x(static_cast<long long>(groups)),
-                            _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2,
-                                             2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
-    return _mm256_add_epi8(_mm256_sub_epi8(c, ones), offsets);
+    groups += static_cast<std::uint32_t>(kEveryByte) * before;
+    return _mm256_add_epi8(_mm256_sub_epi8(c, ones), spread_bytes(groups));
 }
 
 // The sum of the 32-bit lanes.
@@ -668,16 +668,9 @@ template <int digits> inline pair_values short_values(const unsigned char* q) {
     return v;
 }
 
-// Byte floor(i / 4) of a 32-bit mask, in both bytes of 16-bit lane i: the
-// byte that holds bits 2i and 2i + 1.
-inline __m256i spread_pairs(std::uint32_t bits) {
-    return _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)),
-                               _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2,
-                                                2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
-}
-
-// In each 16-bit lane i, bit 2i of a mask as spread_pairs places it (in both
-// bytes); shifted left by one, bit 2i + 1.
+// In each 16-bit lane i, bit 2i of a mask as spread_bytes places it (in
+// both bytes of the lane, which hold byte floor(i / 4), the byte of bits 2i
+// and 2i + 1); shifted left by one, bit 2i + 1.
 inline __m256i even_pair_bits() {
     return _mm256_setr_epi16(0x0101, 0x0404, 0x1010, 0x4040, 0x0101, 0x0404, 0x1010, 0x4040, 0x0101,
                              0x0404, 0x1010, 0x4040, 0x0101, 0x0404, 0x1010, 0x4040);
@@ -698,7 +691,7 @@ inline void half_pairs(pair_lanes& l, int k, const unsigned char* q, std::uint32
                        std::uint32_t negative_ends) {
     const pair_values v = short_values<4>(q);
     const __m256i even_bit = even_pair_bits(), odd_bit = _mm256_slli_epi16(even_bit, 1);
-    const __m256i spread = spread_pairs(ends);
+    const __m256i spread = spread_bytes(ends);
     const __m256i at_even = _mm256_cmpeq_epi16(_mm256_and_si256(spread, even_bit), even_bit);
     const __m256i at_odd = _mm256_cmpeq_epi16(_mm256_and_si256(spread, odd_bit), odd_bit);
     const __m256i present = _mm256_or_si256(at_even, at_odd);
@@ -706,7 +699,7 @@ inline void half_pairs(pair_lanes& l, int k, const unsigned char* q, std::uint32
     // All ones where the pair's number does not follow a '-' (neither bit of
     // the pair): -m there times -1, elsewhere times 1 (m is below 2^15).
     const __m256i plus = _mm256_cmpeq_epi16(
-        _mm256_and_si256(spread_pairs(negative_ends), _mm256_or_si256(even_bit, odd_bit)),
+        _mm256_and_si256(spread_bytes(negative_ends), _mm256_or_si256(even_bit, odd_bit)),
         _mm256_setzero_si256());
     const __m256i step = _mm256_sign_epi16(_mm256_sub_epi16(_mm256_setzero_si256(), m),
                                            _mm256_or_si256(plus, _mm256_set1_epi16(1)));
@@ -824,11 +817,8 @@ inline void fold_short_pairs(adler_sums& into, const unsigned char* p, std::uint
     __m256i at_ends = _mm256_setzero_si256();
     for (int k = 0; k < 4; ++k)
         at_ends = _mm256_add_epi32(at_ends, _mm256_and_si256(l.step[k], l.present[k]));
-    __m128i sum =
-        _mm_add_epi32(_mm256_castsi256_si128(at_ends), _mm256_extracti128_si256(at_ends, 1));
-    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
-    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
-    const std::int64_t prefix_at_ends = _mm_cvtsi128_si32(sum);
+    // (a signed sum, in 32 bits)
+    const std::int64_t prefix_at_ends = static_cast<std::int32_t>(lane_sum(at_ends));
     const std::int64_t last = _mm256_extract_epi32(l.step[3], 7);
 
     adler_sums sums = into;
