@@ -159,68 +159,17 @@ inline __m512i groups_of_4(__m512i digits) {
 
 // How a window's numbers are gathered, by the longest of them.
 enum class slots {
-    four,       // 4-byte slots
-    eight,      // 8-byte slots
-    ten,        // 8-byte slots, and the 2 digits before them from a second gather
-    ten_packed, // up to kPackedCount numbers in one gather (kPackedLayout)
-    sixteen,    // 8-byte slots, and the 8 digits before them from a second gather
-    twenty,     // as sixteen, and the 4 digits before those from a third gather
+    four,    // 4-byte slots
+    eight,   // 8-byte slots
+    ten,     // 8-byte slots, and the 2 digits before them from a second gather
+    sixteen, // 8-byte slots, and the 8 digits before them from a second gather
+    twenty,  // as sixteen, and the 4 digits before those from a third gather
 };
 
 // The two layouts of a register of values. Numbers of up to 4 digits: one in
 // each 32-bit lane, 16 to a register (dense). Longer ones: one in the low
 // half of each 64-bit lane, the high half zero, 8 to a register (sparse).
 template <slots s> inline constexpr int kPerRegister = s == slots::four ? 16 : 8;
-
-// Up to 6 numbers of up to 10 digits fit one gather: number k's last 8 digits
-// in bytes 8k..8k+7, the 2 before them in bytes 48 + 2k and 49 + 2k. Bytes
-// 60..63 read entry 62, never in use (a window holds at most 32 numbers).
-inline constexpr int kPackedCount = 6;
-
-struct packed_layout {
-    alignas(64) unsigned char which[64];  // the entry each byte reads
-    alignas(64) unsigned char before[64]; // the entry before that one
-    alignas(64) signed char offset[64];   // from that entry's last digit
-};
-
-inline constexpr packed_layout kPackedLayout = [] {
-    packed_layout t{};
-    for (int j = 0; j < 64; ++j) {
-        int which = 62, offset = 0;
-        if (j < 48) {
-            which = j / 8;
-            offset = j % 8 - 7;
-        } else if (j < 60) {
-            which = (j - 48) / 2;
-            offset = (j - 48) % 2 - 9;
-        }
-        t.which[j] = static_cast<unsigned char>(which);
-        t.before[j] = static_cast<unsigned char>((which + 63) % 64);
-        t.offset[j] = static_cast<signed char>(offset);
-    }
-    return t;
-}();
-
-// The values of a list of up to kPackedCount numbers of up to 10 digits,
-// exact, in the sparse layout.
-inline __m512i convert_packed(__m512i here, const number_list& n) {
-    const slot_positions at{
-        _mm512_add_epi8(_mm512_permutexvar_epi8(_mm512_load_si512(kPackedLayout.which), n.ends),
-                        _mm512_load_si512(kPackedLayout.offset)),
-        _mm512_permutexvar_epi8(_mm512_load_si512(kPackedLayout.before), n.ends)};
-    const __m512i pairs = _mm512_maddubs_epi16(gather(at, here), _mm512_set1_epi16(kPairFactors));
-    const __m512i groups = _mm512_madd_epi16(pairs, _mm512_set1_epi32(kFourFactors));
-    // the last 8 digits: high group * 10^4 + low group
-    const __m512i low =
-        _mm512_add_epi64(_mm512_mul_epu32(groups, _mm512_set1_epi64(static_cast<long long>(kTen4))),
-                         _mm512_srli_epi64(groups, 32));
-    // Pair 24 + k (number k's first 2 digits) to the bottom of 64-bit lane k.
-    const __m512i high = _mm512_maskz_permutexvar_epi16(
-        0x111111, _mm512_set_epi64(0, 0, 29, 28, 27, 26, 25, 24), pairs);
-    return _mm512_maskz_add_epi64(
-        (1u << kPackedCount) - 1,
-        _mm512_mul_epu32(high, _mm512_set1_epi64(static_cast<long long>(kTen8))), low);
-}
 
 // The values of numbers first, first + 1, ... gathered into slots, exact in
 // the sparse layout, modulo 2^32 in the dense one.
@@ -295,9 +244,7 @@ template <slots s>
 inline __m512i convert(__m512i here, const number_list& n, int first, const loop_constants& k) {
     __m512i v;
     __mmask8 saturated = 0;
-    if constexpr (s == slots::ten_packed)
-        v = convert_packed(here, n); // first is 0: a single register
-    else if constexpr (s == slots::twenty)
+    if constexpr (s == slots::twenty)
         v = convert_twenty(here, n, first, k, saturated);
     else
         v = convert_slots<s>(here, n, first, k);
@@ -544,10 +491,7 @@ handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char
                 fold_list<slots::eight>(acc, sums, cur.digit_values, n, k);
                 break;
             case width::up_to_10:
-                if (n.count <= kPackedCount)
-                    fold_list<slots::ten_packed>(acc, sums, cur.digit_values, n, k);
-                else
-                    fold_list<slots::ten>(acc, sums, cur.digit_values, n, k);
+                fold_list<slots::ten>(acc, sums, cur.digit_values, n, k);
                 break;
             case width::up_to_16:
                 fold_list<slots::sixteen>(acc, sums, cur.digit_values, n, k);
