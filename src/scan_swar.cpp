@@ -171,51 +171,19 @@ struct swar {
         return {~non_digit, non_digit & ~signs, signs, minus};
     }
 
-    // Folds, from p, windows of unsigned numbers of up to 4 digits (or of 5
-    // to 8, up_to_8) for as long as they come, testing only what could make
-    // a window other; returns where the first other window starts, with its
-    // masks in next.
-    template <bool up_to_8>
-    static const unsigned char* steady_short(adler_sums& sums, const unsigned char* p,
-                                             const unsigned char* end, window_masks& next,
-                                             bool& known) {
-        while (end - p >= kWindow) {
-            next = classify(p);
-            known = true;
-            // Only digits and white space (no sign), and a number that ends.
-            // (the cut of before_cut, written out: as a call it took this
-            // loop more instructions)
-            if ((next.digits | next.spaces) != ~std::uint64_t{0} || next.spaces == 0) return p;
-            const std::uint64_t in = ~std::uint64_t{0} >> __builtin_clzll(next.spaces);
-            const std::uint64_t d = next.digits & in, ends = d & ~(d >> 1);
-            const digit_runs r = runs_of(d);
-            const bool over_4 = (r.r4 & d >> 4) != 0;
-            if (up_to_8 ? !over_4 || (r.r8 & d >> 8) != 0 : over_4) return p;
-            if constexpr (up_to_8)
-                fold_window<width::up_to_8, false>(sums, p, d & ~(d << 1), ends, 0);
-            else
-                fold_short(sums, p, d, ends);
-            p += kWindow - __builtin_clzll(next.spaces);
-        }
-        known = false;
-        return p;
-    }
-
-    // Windows of one shape, from the second of them: those of short unsigned
-    // numbers in a loop of their own; of long or signed ones, a stretch one
-    // number at a time, which stops between numbers; short signed ones stay
-    // window by window (measured faster: there are many numbers to a
-    // window, and the stretch's steps are made for longer ones). After a
-    // window with a number of more than 20 digits, one number at a time
-    // while long ones keep coming: windows of them hold few numbers, and
-    // their classification cost more than the byte loop's way through them.
+    // Windows of one shape, from the second of them: of long or signed
+    // ones, a stretch one number at a time, which stops between numbers;
+    // those of up to 4 digits, and unsigned ones of up to 8, stay window by
+    // window (there are many numbers to a window, and the stretch's steps
+    // are made for longer ones). After a window with a number of more than
+    // 20 digits, one number at a time while long ones keep coming: windows
+    // of them hold few numbers, and their classification cost more than the
+    // byte loop's way through them.
     static const unsigned char* fold_steady(adler_sums& sums, const unsigned char* p,
                                             const unsigned char* end, width w, bool any_sign,
-                                            window_masks& next, bool& known) {
+                                            window_masks&, bool& known) {
         known = false;
-        if (w == width::up_to_4)
-            return any_sign ? p : steady_short<false>(sums, p, end, next, known);
-        if (!any_sign && w == width::up_to_8) return steady_short<true>(sums, p, end, next, known);
+        if (w == width::up_to_4 || (!any_sign && w == width::up_to_8)) return p;
         if (w == width::longer) return fold_near_long(sums, p, end);
         return fold_stretch(sums, p, p + std::min(end - p, kStretch), any_sign);
     }
