@@ -932,11 +932,10 @@ inline std::int64_t step_short(std::int64_t s1, std::uint16_t step, std::uint16_
     return t;
 }
 
-// Folds a window of numbers of up to `digits` (as short_values takes
+// Folds a window of numbers of up to 5 digits (as short_values<5> takes
 // them), some after a '-', keeping s1 reduced: then each step, negated
 // values included, is exact without a division (step_short). One number
 // at a time, in their order.
-template <int digits>
 inline void fold_short_steps(adler_sums& into, const unsigned char* p, std::uint64_t starts,
                              std::uint64_t ends, std::uint64_t negative) {
     // A carry from each negative start clears its number's digits.
@@ -944,7 +943,7 @@ inline void fold_short_steps(adler_sums& into, const unsigned char* p, std::uint
     const std::uint64_t negative_ends = ends & ~(digit_bits + negative);
     short_step_bytes steps;
     for (int half = 0; half < kWindow; half += 32) {
-        const pair_values v = short_values<digits>(p + half);
+        const pair_values v = short_values<5>(p + half);
         // Interleaving works within 128-bit lanes: bytes 0-7 and 16-23, then
         // 8-15 and 24-31.
         const __m256i lo = _mm256_unpacklo_epi16(v.even, v.odd),
@@ -980,7 +979,7 @@ inline void fold_short_signed(adler_sums& into, const unsigned char* p, std::uin
     if constexpr (digits == 4)
         fold_short_pairs(into, p, starts, ends, negative);
     else
-        fold_short_steps<digits>(into, p, starts, ends, negative);
+        fold_short_steps(into, p, starts, ends, negative);
 }
 
 // Folds a window of unsigned numbers of up to 4 digits, ending at `ends`,
