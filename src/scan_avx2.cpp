@@ -44,9 +44,10 @@
 //
 // Runs of windows among which small numbers after a '-' keep coming (od
 // -td2 text, or such numbers among others), whose values wrap s1 or not as
-// s1 happens to be, are folded with s1 kept reduced, which needs no branch
-// on the value (small_negatives, step_remainder); signed numbers of up to 20
-// digits, 64 bytes at a time (stream_run<true, true>).
+// s1 happens to be, are folded with s1 kept reduced, so that no step takes
+// a branch that the values make random (small_negatives, step_remainder,
+// step_short); signed numbers of up to 20 digits, 64 bytes at a time
+// (stream_run<true, true>).
 //
 // Windows that take the same way as the one before are folded in a loop of
 // their own (fold_steady), which classifies only what that way needs and
@@ -177,8 +178,9 @@ inline __m256i slot_values(__m128i first, __m128i second) {
 // as in od -td2 text) wrap s1 or not as s1 happens to be: add_counted
 // takes such a value on a branch that text mixing them with other values
 // mispredicts. Loops of windows with them keep s1 reduced instead, so that
-// no step branches on the value (step_remainder, or step_short for
-// numbers of up to 5 digits), which costs more for every other value.
+// no step takes a branch that the values make random (step_remainder, or
+// step_short, whose one branch is rare, for numbers of up to 5 digits),
+// which costs more for every other value.
 // Signed numbers of up to 16 digits turn to such a loop where the stream
 // loop stops at a block with two such values (or at once for any other
 // reason): the windows of od -td2 text (reduced_run), else the 64-byte
@@ -194,8 +196,10 @@ inline bool small_negatives(std::uint64_t negative, std::uint64_t r6) {
     return (small & (small - 1)) != 0;
 }
 
-// How many: numbers of up to 16 digits go back to the stream loop, which
-// takes a few small negative numbers at little cost (lane_wraps).
+// How many: after that many windows in a row without one, the windows'
+// reduced loop (reduced_run) ends, and the windows go back to the loops that
+// take other signed numbers faster (stream_run, whose lanes take a few
+// small negative numbers at little cost: lane_wraps).
 inline constexpr int kWindowsWithoutSmall16 = 8;
 
 // Signed numbers of up to 20 digits go to a loop of their own
@@ -467,11 +471,11 @@ inline bool saturates(__m256i digits) {
 // wide slots (b's empty where there is none) and the fours of those, in
 // 32-bit lanes 0 and 1: the 8-digit groups weighted 1, 10^8 and 10^16 mod
 // 2^32. Only a 20-digit number that begins with 1844 or more can pass 2^64
-// - 1 and saturate; with twenty (some may have 20 digits), the numbers of
-// such a pair are compared with the digits of 2^64 - 1. A number after a
+// - 1 and saturate: the numbers of such a pair are compared with the
+// digits of 2^64 - 1. A number after a
 // '-' has its digits negated in its fours: its value comes out as 0 - v
 // modulo 2^32, as stored.
-[[gnu::always_inline]] inline __m128i wide_pair_values(bool twenty, __m256i digits_a, __m256i a,
+[[gnu::always_inline]] inline __m128i wide_pair_values(__m256i digits_a, __m256i a,
                                                        __m256i digits_b, __m256i b) {
     // The pair's 8-digit groups: the first two of a and of b (the digits
     // above the last 16) in the low half, the last two in the high half.
@@ -494,7 +498,7 @@ inline bool saturates(__m256i digits) {
                                                INT32_MAX, static_cast<int>(kHighAtLimit) - 1,
                                                INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX);
     const __m256i high = _mm256_cmpgt_epi32(_mm256_abs_epi32(groups), at_limit);
-    if (twenty && !_mm256_testz_si256(high, high)) [[unlikely]] {
+    if (!_mm256_testz_si256(high, high)) [[unlikely]] {
         // Past 2^64 - 1 the value saturates, after a '-' too.
         const __m128i all_ones = _mm_set1_epi32(-1);
         if (saturates(digits_a)) values = _mm_blend_epi32(values, all_ones, 1);
@@ -534,7 +538,7 @@ inline void fold_slots_wide(adler_sums& into, const unsigned char* p, std::uint6
             digits_b = wide_slot(p + last_b, last_b - first_b + 1);
             b = fours(digits_b, minus_b);
         }
-        const __m128i values = wide_pair_values(true, digits_a, a, digits_b, b);
+        const __m128i values = wide_pair_values(digits_a, a, digits_b, b);
         add_counted(sums, static_cast<std::uint32_t>(_mm_cvtsi128_si32(values)));
         if (first_b >= 0)
             add_counted(sums, static_cast<std::uint32_t>(_mm_extract_epi32(values, 1)));
@@ -578,7 +582,7 @@ inline void fold_slots_wide(adler_sums& into, const unsigned char* p, std::uint6
         // (Whether a number may have 20 digits is not asked first: that
         // varies from block to block as the text does, and its branch
         // would be mispredicted where the test of the groups is not.)
-        const __m128i values = wide_pair_values(true, digits_a, a, digits_b, b);
+        const __m128i values = wide_pair_values(digits_a, a, digits_b, b);
         wraps = _mm_or_si128(wraps, may_wrap(values));
         s1 = step_two_reduced(s1, sums.s2, values, true);
         if (afters == 0) {
@@ -608,8 +612,8 @@ inline digit_bytes digits_at(const unsigned char* p) {
 
 // The same where no byte is above '9', as in the windows of numbers joined
 // by signs and white space that short_values reads, and in the bytes
-// before them, which were read as such (or are the spaces of a copy):
-// every byte that is not a digit is below '0'.
+// before them, which were read as such: every byte that is not a digit is
+// below '0'.
 inline digit_bytes digits_at_most_9(const unsigned char* p) {
     const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     return {_mm256_subs_epu8(x, _mm256_set1_epi8('0')),
@@ -1298,7 +1302,8 @@ struct avx2 {
                 // Numbers of up to 5 digits whose first digit, in a number
                 // of 5, is at most 5 (od -td2 text) are all below kModulus:
                 // their values are formed for the whole window at once. Any
-                // other window is the 64-byte loop's (fold_steady).
+                // other window ends the loop: the 64-byte loop's when it is
+                // the first (fold_steady), else the windows' driver's.
                 if (r6 != 0 || (r4 & d >> 4 & above(p, '5')) != 0) break;
                 fold_short_signed<5>(sums, p, starts, ends, negative);
             } else if constexpr (kind == fold_kind::slots_16) {

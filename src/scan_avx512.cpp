@@ -458,7 +458,9 @@ handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char
         const std::uint64_t ends = d & ~(d >> 1);
         const std::uint64_t starts = d & ~(d << 1);
         // The window is of the AVX2 kernel's shapes with a run of 17 digits
-        // and no sign, or with a sign before at most kShortSigned digits.
+        // and no sign, with a sign before at most kShortSigned digits, or
+        // with a run of 17 digits, a sign, and a number of at most
+        // kShortSigned digits.
         const digit_runs r = runs_of(d);
         bool theirs_here = (r.r16 & d >> 16) != 0;
         std::uint64_t negative_starts = 0;
