@@ -1142,25 +1142,53 @@ struct avx2 {
     struct pending {};
     static void flush(pending&, adler_sums&) {}
 
-    // The loops of windows of one shape (steady_run): unsigned numbers of
-    // up to 4 digits (linear_4), signed ones (short_signed), unsigned ones
-    // of 5 to 16 digits (slots_16) and of 17 to 20 (slots_20), each also
-    // taking numbers longer only by their leading zeros, and signed ones of
-    // 5 digits at most whose values are below kModulus, among small
-    // negative numbers (od -td2 text), with s1 kept reduced
-    // (signed_reduced). Signed numbers of up to 20 digits have a 64-byte
-    // loop (stream_run<true, true>).
-    enum class fold_kind { linear_4, short_signed, slots_16, slots_20, signed_reduced };
+    // Each way this kernel folds numbers: a window alone, or a loop that
+    // takes windows (steady_run) or 64-byte blocks (stream_run) while they
+    // keep their shape. The rows of design.md section 7 are named.
+    // (unscoped, so that the table below reads short)
+    enum fold_kind {
+        none,             // nothing here (alone: the driver's fold_any_length, D2)
+        linear_4,         // fold_linear: A5 alone, A1 in steady_run
+        short_signed,     // fold_short_signed<4>: A6 alone, A2 in steady_run
+        slots_20,         // fold_slots_wide<false>: A8 alone, A12 in steady_run
+        signed_slots,     // fold_slots_wide<true>: A9, alone only
+        slots_16,         // fold_lanes in steady_run: A10
+        signed_reduced,   // fold_short_signed<5> in steady_run, s1 reduced: A14
+        stream_16,        // stream_run<false>: A3
+        signed_stream_16, // stream_run<true>: A4
+        signed_stream_20, // stream_run<true, true>, s1 reduced: A16
+    };
 
-    // The loop for windows of width w, with signs or without, for every
-    // shape but signed numbers of 17 to 20 digits, which fold_steady takes
-    // first. (Given those, signed_reduced ends at its first window: a run
-    // of 17 digits is not its own.)
-    static fold_kind kind_of(width w, bool any_sign) {
-        if (w == width::up_to_4) return any_sign ? fold_kind::short_signed : fold_kind::linear_4;
-        if (any_sign) return fold_kind::signed_reduced;
-        return w == width::up_to_20 || w == width::longer ? fold_kind::slots_20
-                                                          : fold_kind::slots_16;
+    // Where windows go, by their width (the row) and sign (the column):
+    // - alone: a window that fold_numbers folds, by whether it holds a '-'
+    //   (after a '+' a number has the value it has without);
+    // - run: the windows from the second of one shape on, or from one with a
+    //   run of more than 20 digits (when the driver calls fold_steady), by
+    //   whether they hold any sign (a loop that looks for signs cuts a
+    //   window before them); the loops are tried in turn until one takes
+    //   what is at p.
+    struct route {
+        fold_kind alone;
+        fold_kind run[3];
+    };
+    static constexpr route kRoutes[6][2] = {
+        // up_to_4
+        {{linear_4, {linear_4}}, {short_signed, {short_signed}}},
+        // up_to_8, up_to_10, up_to_16
+        {{slots_20, {stream_16, slots_16}},
+         {signed_slots, {signed_stream_16, signed_reduced, signed_stream_20}}},
+        {{slots_20, {stream_16, slots_16}},
+         {signed_slots, {signed_stream_16, signed_reduced, signed_stream_20}}},
+        {{slots_20, {stream_16, slots_16}},
+         {signed_slots, {signed_stream_16, signed_reduced, signed_stream_20}}},
+        // up_to_20
+        {{slots_20, {slots_20}}, {signed_slots, {signed_stream_20}}},
+        // longer: a window at a time, or unsigned ones longer only by their
+        // leading zeros (columns padded wider than 64-bit values) in slots_20
+        {{none, {slots_20}}, {none, {}}},
+    };
+    static constexpr const route& route_of(width w, bool any_sign) {
+        return kRoutes[static_cast<int>(w)][any_sign];
     }
 
     // Folds a window's numbers the way of `kind`, all in the loops of one
@@ -1169,16 +1197,16 @@ struct avx2 {
     [[gnu::always_inline]] static void fold_as(adler_sums& sums, const unsigned char* p,
                                                std::uint64_t starts, std::uint64_t ends,
                                                std::uint64_t negative) {
-        static_assert(kind != fold_kind::slots_16,
-                      "its loop takes its values in lanes (fold_lanes)");
-        static_assert(kind != fold_kind::signed_reduced, "its loop takes od -td2 text alone");
+        static_assert(kind == linear_4 || kind == short_signed || kind == slots_20 ||
+                          kind == signed_slots,
+                      "the others fold in their loops only");
         // The digits run from each start to its end.
-        if constexpr (kind == fold_kind::linear_4)
+        if constexpr (kind == linear_4)
             fold_linear(sums, p, (ends << 1) - starts, ends);
-        else if constexpr (kind == fold_kind::short_signed)
+        else if constexpr (kind == short_signed)
             fold_short_signed(sums, p, starts, ends, negative);
         else
-            fold_slots_wide<false>(sums, p, starts, ends, 0);
+            fold_slots_wide<kind == signed_slots>(sums, p, starts, ends, negative);
     }
 
     // The bytes of the window at p for which compare (of 32 bytes at a
@@ -1222,9 +1250,9 @@ struct avx2 {
     // Whether a window whose longest run is more than 4, 16 and 20 digits
     // as told is of `kind`, or would be folded otherwise.
     template <fold_kind kind> static bool takes(bool over_4, bool over_16, bool over_20) {
-        if constexpr (kind == fold_kind::linear_4 || kind == fold_kind::short_signed)
+        if constexpr (kind == linear_4 || kind == short_signed)
             return !over_4;
-        else if constexpr (kind == fold_kind::slots_20)
+        else if constexpr (kind == slots_20)
             return over_16 && !over_20;
         else
             return over_4 && !over_16; // slots_16, signed_reduced
@@ -1240,8 +1268,8 @@ struct avx2 {
     static const unsigned char* steady_run(adler_sums& into, const unsigned char* p,
                                            const unsigned char* end, window_masks& next,
                                            bool& known) {
-        constexpr bool reduced = kind == fold_kind::signed_reduced;
-        constexpr bool signs = reduced || kind == fold_kind::short_signed;
+        constexpr bool reduced = kind == signed_reduced;
+        constexpr bool signs = reduced || kind == short_signed;
         const class_constants k = loop_class_constants();
         // Copies whose addresses are never taken, so that they can stay in
         // registers; the caller has them back when the loop ends.
@@ -1283,9 +1311,9 @@ struct avx2 {
                 // their leading zeros (columns padded wider than their
                 // values) are taken from their first other digit, which is
                 // all that slots need.
-                constexpr bool sixteen = kind == fold_kind::slots_16;
+                constexpr bool sixteen = kind == slots_16;
                 constexpr width most = sixteen ? width::up_to_16 : width::up_to_20;
-                if (!sixteen && kind != fold_kind::slots_20) break;
+                if (!sixteen && kind != slots_20) break;
                 if ((sixteen ? r16 & d >> 16 : r20 & d >> 20) == 0) break; // (no longer run)
                 starts = starts_after_zeros<most>(p, d, starts, ends);
                 if (starts == 0) break;
@@ -1298,7 +1326,7 @@ struct avx2 {
                 without = (without + 1) & (static_cast<int>(any_small) - 1);
                 if (without > kWindowsWithoutSmall16) break;
             }
-            if constexpr (kind == fold_kind::signed_reduced) {
+            if constexpr (kind == signed_reduced) {
                 // Numbers of up to 5 digits whose first digit, in a number
                 // of 5, is at most 5 (od -td2 text) are all below kModulus:
                 // their values are formed for the whole window at once. Any
@@ -1306,7 +1334,7 @@ struct avx2 {
                 // the first (fold_steady), else the windows' driver's.
                 if (r6 != 0 || (r4 & d >> 4 & above(p, '5')) != 0) break;
                 fold_short_signed<5>(sums, p, starts, ends, negative);
-            } else if constexpr (kind == fold_kind::slots_16) {
+            } else if constexpr (kind == slots_16) {
                 fold_lanes(lanes, sums, p, starts, ends);
             } else {
                 fold_as<kind>(sums, p, starts, ends, negative);
@@ -1439,43 +1467,48 @@ struct avx2 {
         return to;
     }
 
+    // Folds the windows from p (after a cut, with kReadBefore readable bytes
+    // before it) in the loops that route_of gives for width w and the sign,
+    // for as long as they come; returns where it stopped, and the masks of
+    // the window there in `next` when a loop could tell them (`known`).
     static const unsigned char* fold_steady(adler_sums& sums, const unsigned char* p,
                                             const unsigned char* end, width w, bool any_sign,
                                             window_masks& next, bool& known) {
-        // Signed numbers of 17 to 20 digits go to the 64-byte loop that keeps
-        // s1 reduced; a window with a longer one is folded a window at a time.
-        known = false; // (each loop below tells it again)
-        if (any_sign && w == width::longer) return p;
-        if (any_sign && w == width::up_to_20)
-            return stream_run<true, true>(sums, p, end, next, known);
-        if (w != width::up_to_4 && w != width::up_to_20 && w != width::longer) {
-            // Out of the stream loop where it stops at once: the windows'
-            // loop takes more (zero-padded numbers of more than 16 digits,
-            // small negative numbers).
-            const unsigned char* to = any_sign ? stream_run<true>(sums, p, end, next, known)
-                                               : stream_run<false>(sums, p, end, next, known);
+        known = false; // (each loop tells it again)
+        for (const fold_kind kind : route_of(w, any_sign).run) {
+            const unsigned char* to = p;
+            switch (kind) {
+            case linear_4:
+                to = steady_run<linear_4>(sums, p, end, next, known);
+                break;
+            case short_signed:
+                to = steady_run<short_signed>(sums, p, end, next, known);
+                break;
+            case slots_16:
+                to = steady_run<slots_16>(sums, p, end, next, known);
+                break;
+            case slots_20:
+                to = steady_run<slots_20>(sums, p, end, next, known);
+                break;
+            case signed_reduced:
+                to = reduced_run(sums, p, end, next, known);
+                break;
+            case stream_16:
+                to = stream_run<false>(sums, p, end, next, known);
+                break;
+            case signed_stream_16:
+                to = stream_run<true>(sums, p, end, next, known);
+                break;
+            case signed_stream_20:
+                to = stream_run<true, true>(sums, p, end, next, known);
+                break;
+            case none:
+            case signed_slots: // (alone only)
+                return p;
+            }
             if (to != p) return to;
         }
-        // A window of a long number is folded a window at a time too, but
-        // one whose numbers are that long only by their leading zeros
-        // (columns padded wider than 64-bit values) may begin a run of them
-        // (slots_20).
-        switch (kind_of(w, any_sign)) {
-        case fold_kind::linear_4:
-            return steady_run<fold_kind::linear_4>(sums, p, end, next, known);
-        case fold_kind::short_signed:
-            return steady_run<fold_kind::short_signed>(sums, p, end, next, known);
-        case fold_kind::slots_16:
-            return steady_run<fold_kind::slots_16>(sums, p, end, next, known);
-        case fold_kind::slots_20:
-            return steady_run<fold_kind::slots_20>(sums, p, end, next, known);
-        case fold_kind::signed_reduced:
-            break;
-        }
-        // Signed windows that are not od -td2 text's go to the 64-byte loop.
-        const unsigned char* const to = reduced_run(sums, p, end, next, known);
-        if (to != p) return to;
-        return stream_run<true, true>(sums, p, end, next, known);
+        return p;
     }
 
     // Out of line: inlined in fold_steady, its constants and the reduced
@@ -1484,7 +1517,7 @@ struct avx2 {
                                                               const unsigned char* p,
                                                               const unsigned char* end,
                                                               window_masks& next, bool& known) {
-        return steady_run<fold_kind::signed_reduced>(sums, p, end, next, known);
+        return steady_run<signed_reduced>(sums, p, end, next, known);
     }
 
     // Out of line: few windows come this way, and its copies of every fold,
@@ -1492,14 +1525,15 @@ struct avx2 {
     [[gnu::noinline]] static void fold_numbers(pending&, adler_sums& into, const unsigned char* p,
                                                std::uint64_t starts, std::uint64_t ends,
                                                std::uint64_t negative, width w) {
-        if (negative == 0 && w == width::up_to_4) {
-            fold_as<fold_kind::linear_4>(into, p, starts, ends, 0);
-        } else if (w == width::up_to_4) {
-            fold_as<fold_kind::short_signed>(into, p, starts, ends, negative);
-        } else if (negative != 0) {
-            fold_slots_wide<true>(into, p, starts, ends, negative);
-        } else {
-            fold_as<fold_kind::slots_20>(into, p, starts, ends, 0);
+        switch (route_of(w, negative != 0).alone) {
+        case linear_4:
+            return fold_as<linear_4>(into, p, starts, ends, 0);
+        case short_signed:
+            return fold_as<short_signed>(into, p, starts, ends, negative);
+        case signed_slots:
+            return fold_as<signed_slots>(into, p, starts, ends, negative);
+        default: // (slots_20; the driver takes longer numbers)
+            return fold_as<slots_20>(into, p, starts, ends, 0);
         }
     }
 };
