@@ -1191,6 +1191,49 @@ struct avx2 {
         return kRoutes[static_cast<int>(w)][any_sign];
     }
 
+    // What each loop takes: the windows (blocks) whose longest run has
+    // more than `over` digits and at most `most`, or with after_zeros, more
+    // only by leading zeros (which slots need not hold). Their other exits:
+    // - signed_reduced: a number of 5 digits that begins above '5', whose
+    //   value may pass kModulus; more than kWindowsWithoutSmall16 windows in
+    //   a row without a small negative number;
+    // - the stream loops: a number under way of more than `most` digits;
+    //   signed_stream_16, a block with two small negative numbers
+    //   (small_negatives); signed_stream_20, a period of kSmallPeriod bytes
+    //   without a value that may wrap s1;
+    // - every loop: a sign without its digit, a byte that stops the reading,
+    //   less than a window left.
+    struct fold_limits {
+        int over, most;
+        bool after_zeros = false;
+    };
+    static constexpr fold_limits limits_of(fold_kind kind) {
+        switch (kind) {
+        case slots_16:
+            return {4, 16, true};
+        case slots_20:
+            return {16, 20, true};
+        case signed_reduced:
+            return {4, 5};
+        case stream_16:
+        case signed_stream_16:
+            return {4, 16};
+        case signed_stream_20:
+            return {4, 20};
+        default: // linear_4, short_signed (the folds alone are not loops)
+            return {0, 4};
+        }
+    }
+
+    // Whether a window of digits d is one that the loop of `kind` takes.
+    template <fold_kind kind> static bool takes(std::uint64_t d) {
+        constexpr fold_limits limits = limits_of(kind);
+        if constexpr (limits.over == 0)
+            return !longer_than<limits.most>(d);
+        else
+            return longer_than<limits.over>(d) && !longer_than<limits.most>(d);
+    }
+
     // Folds a window's numbers the way of `kind`, all in the loops of one
     // shape.
     template <fold_kind kind>
@@ -1234,7 +1277,7 @@ struct avx2 {
     // is all zeros), or 0 when one of them still has more digits than
     // `most` takes. Out of line: inlined, it took registers from the loops
     // of other shapes.
-    template <width most>
+    template <int most>
     [[gnu::noinline]] static std::uint64_t starts_after_zeros(const unsigned char* p,
                                                               std::uint64_t d, std::uint64_t starts,
                                                               std::uint64_t ends) {
@@ -1243,19 +1286,8 @@ struct avx2 {
         // number.
         const std::uint64_t z = zeros(p) & d;
         const std::uint64_t digits = d & ~(z & ~(z + (starts & z)) & ~ends);
-        if (longest_run(digits) > most) return 0;
+        if (longer_than<most>(digits)) return 0;
         return digits & ~(digits << 1);
-    }
-
-    // Whether a window whose longest run is more than 4, 16 and 20 digits
-    // as told is of `kind`, or would be folded otherwise.
-    template <fold_kind kind> static bool takes(bool over_4, bool over_16, bool over_20) {
-        if constexpr (kind == linear_4 || kind == short_signed)
-            return !over_4;
-        else if constexpr (kind == slots_20)
-            return over_16 && !over_20;
-        else
-            return over_4 && !over_16; // slots_16, signed_reduced
     }
 
     // Folds, from p (with kReadBefore readable bytes before it), the windows
@@ -1300,39 +1332,32 @@ struct avx2 {
             if constexpr (signs) {
                 if ((m.signs & in & ~(d >> 1)) != 0) break; // a sign without its digit
             }
-            // (numbers of 5 digits or fewer end before a bit of r6)
-            const auto [r2, r4, r6, r8, r16, r20] = runs_of(d);
             std::uint64_t starts = d & ~(d << 1);
             const std::uint64_t ends = d & ~(d >> 1);
-            const bool fits =
-                takes<kind>((r4 & d >> 4) != 0, (r16 & d >> 16) != 0, (r20 & d >> 20) != 0);
-            if (!fits) {
+            if (!takes<kind>(d)) {
                 // Numbers too long for the loops of unsigned ones only by
                 // their leading zeros (columns padded wider than their
                 // values) are taken from their first other digit, which is
                 // all that slots need.
-                constexpr bool sixteen = kind == slots_16;
-                constexpr width most = sixteen ? width::up_to_16 : width::up_to_20;
-                if (!sixteen && kind != slots_20) break;
-                if ((sixteen ? r16 & d >> 16 : r20 & d >> 20) == 0) break; // (no longer run)
-                starts = starts_after_zeros<most>(p, d, starts, ends);
+                constexpr fold_limits limits = limits_of(kind);
+                if (!limits.after_zeros || !longer_than<limits.most>(d)) break; // (no longer run)
+                starts = starts_after_zeros<limits.most>(p, d, starts, ends);
                 if (starts == 0) break;
             }
             const std::uint64_t negative = starts & m.minus << 1;
             if constexpr (reduced) {
-                // (No branch on whether this window has one: in the text
-                // this loop is for, that is as random as the text.)
-                const bool any_small = (negative & ~r6) != 0;
-                without = (without + 1) & (static_cast<int>(any_small) - 1);
+                // Its numbers have at most 5 digits: each after a '-' is a
+                // small negative one. (No branch on whether this window has
+                // one: in the text this loop is for, that is as random as
+                // the text.)
+                without = (without + 1) & (static_cast<int>(negative != 0) - 1);
                 if (without > kWindowsWithoutSmall16) break;
-            }
-            if constexpr (kind == signed_reduced) {
                 // Numbers of up to 5 digits whose first digit, in a number
                 // of 5, is at most 5 (od -td2 text) are all below kModulus:
                 // their values are formed for the whole window at once. Any
                 // other window ends the loop: the 64-byte loop's when it is
                 // the first (fold_steady), else the windows' driver's.
-                if (r6 != 0 || (r4 & d >> 4 & above(p, '5')) != 0) break;
+                if ((runs_of(d).r4 & d >> 4 & above(p, '5')) != 0) break;
                 fold_short_signed<5>(sums, p, starts, ends, negative);
             } else if constexpr (kind == slots_16) {
                 fold_lanes(lanes, sums, p, starts, ends);
@@ -1378,7 +1403,10 @@ struct avx2 {
         static_assert(signs || !wide);
         // The most digits a number may have: those of a 16-byte slot, or of
         // a 64-bit value.
-        constexpr std::ptrdiff_t kLongest = wide ? 20 : 16;
+        constexpr fold_limits limits = limits_of(wide    ? signed_stream_20
+                                                 : signs ? signed_stream_16
+                                                         : stream_16);
+        constexpr std::ptrdiff_t kLongest = limits.most;
         const class_constants k = loop_class_constants();
         adler_sums sums = into;
         // With s1 reduced, each value adds less than kModulus to s2: from s2
@@ -1411,14 +1439,13 @@ struct avx2 {
                     (u.sign_before & ~d & 1) != 0)
                     break;
             }
-            const auto [r2, r4, r6, r8, r16, r20] = runs_of(d);
-            if (((wide ? r20 : r16) & d >> kLongest) != 0) break; // a run of kLongest + 1
+            if (longer_than<kLongest>(d)) break;
             if (u.carry) {
                 // The number under way has at most kLongest digits, and ends here.
                 const std::ptrdiff_t n =
                     static_cast<std::ptrdiff_t>(_tzcnt_u64(afters)) - u.pending;
                 if (afters == 0 || n > kLongest) break;
-            } else if ((r4 & d >> 4) == 0) {
+            } else if (!longer_than<limits.over>(d)) {
                 break; // numbers of up to 4 digits
             }
             const std::uint64_t all_starts = d & ~after_digit;
@@ -1441,7 +1468,7 @@ struct avx2 {
                 fold_block_reduced(sums, p, b.first, b.starts, afters, b.first_minus, negative,
                                    wraps);
             } else {
-                if (signs && small_negatives(negative, r6)) break;
+                if (signs && small_negatives(negative, runs_of(d).r6)) break;
                 if (lanes.count > kLaneBlock - kWindow) [[unlikely]]
                     flush_lanes(lanes, sums);
                 auto [first, first_minus, starts] = numbers_ending(u, all_starts, afters, negative);

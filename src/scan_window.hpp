@@ -66,13 +66,31 @@ inline digit_runs runs_of(std::uint64_t d) {
     return {r2, r4, r4 & r2 >> 4, r8, r16, r16 & r4 >> 16};
 }
 
-inline width longest_run(std::uint64_t d) {
+// Whether the digits d hold a run of more than n digits, for the n that
+// the widths and the kernels' loops are bounded by.
+template <int n> inline bool longer_than(std::uint64_t d) {
     const digit_runs r = runs_of(d);
-    if ((r.r8 & d >> 8) == 0) // no run of 9
-        return (r.r4 & d >> 4) != 0 ? width::up_to_8 : width::up_to_4;
-    if ((r.r8 & r.r2 >> 8 & d >> 10) == 0) return width::up_to_10;
-    if ((r.r16 & d >> 16) == 0) return width::up_to_16;
-    return (r.r20 & d >> 20) != 0 ? width::longer : width::up_to_20;
+    if constexpr (n == 4)
+        return (r.r4 & d >> 4) != 0;
+    else if constexpr (n == 5)
+        return r.r6 != 0;
+    else if constexpr (n == 8)
+        return (r.r8 & d >> 8) != 0;
+    else if constexpr (n == 10)
+        return (r.r8 & r.r2 >> 8 & d >> 10) != 0;
+    else if constexpr (n == 16)
+        return (r.r16 & d >> 16) != 0;
+    else {
+        static_assert(n == 20, "no run of digits names it");
+        return (r.r20 & d >> 20) != 0;
+    }
+}
+
+inline width longest_run(std::uint64_t d) {
+    if (!longer_than<8>(d)) return longer_than<4>(d) ? width::up_to_8 : width::up_to_4;
+    if (!longer_than<10>(d)) return width::up_to_10;
+    if (!longer_than<16>(d)) return width::up_to_16;
+    return longer_than<20>(d) ? width::longer : width::up_to_20;
 }
 
 // A window that holds only digits, white space and signs is cut after its
