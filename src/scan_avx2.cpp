@@ -49,13 +49,10 @@
 // step_short); signed numbers of up to 20 digits, 64 bytes at a time
 // (stream_run<true, true>).
 //
-// Windows that take the same way as the one before are folded in a loop of
-// their own (fold_steady), which classifies only what that way needs and
-// tests only what could make a window take another. The loops of unsigned
-// numbers of up to 16 and up to 20 digits also take those longer only by
-// their leading zeros (columns padded wider than their values), from their
-// first other digit. Text where numbers of more than 20 digits keep coming
-// goes to the windows' loop of one number at a time (fold_long_run).
+// Windows that take the same way as the one before go to the loops that
+// avx2::kRoutes names (fold_steady), which classify only what that way needs
+// and test only what could make a window take another. Text where numbers
+// of more than 20 digits keep coming goes to fold_long_run.
 #include <immintrin.h>
 
 #include "scan_window.hpp"
@@ -180,30 +177,22 @@ inline __m256i slot_values(__m128i first, __m128i second) {
 // mispredicts. Loops of windows with them keep s1 reduced instead, so that
 // no step takes a branch that the values make random (step_remainder, or
 // step_short, whose one branch is rare, for numbers of up to 5 digits),
-// which costs more for every other value.
-// Signed numbers of up to 16 digits turn to such a loop where the stream
-// loop stops at a block with two such values (or at once for any other
-// reason): the windows of od -td2 text (reduced_run), else the 64-byte
-// loop (stream_run<true, true>); the windows' loop turns back after some
-// windows in a row without a number of at most 5 digits after a '-': in
-// text that mixes them with others, a few windows without one are common,
-// and a loop left and taken again costs more than some windows of reduced
-// steps. Signed numbers of up to 20 digits take the 64-byte loop at once.
-// (small_negatives: starts marked in negative, r6 the bytes that begin 6
-// digits in a row.)
+// which costs more for every other value (avx2::kRoutes says which loops
+// take which windows). Whether a block holds two such numbers or more
+// (starts marked in negative, r6 the bytes that begin 6 digits in a row):
 inline bool small_negatives(std::uint64_t negative, std::uint64_t r6) {
     const std::uint64_t small = negative & ~r6;
     return (small & (small - 1)) != 0;
 }
 
-// How many: after that many windows in a row without one, the windows'
-// reduced loop (reduced_run) ends, and the windows go back to the loops that
-// take other signed numbers faster (stream_run, whose lanes take a few
-// small negative numbers at little cost: lane_wraps).
+// After that many windows in a row without one, the windows' reduced loop
+// ends: in text that mixes them with others a few windows without one are
+// common, and a loop left and taken again costs more than some windows of
+// reduced steps; and stream_run's lanes take a few at little cost
+// (lane_wraps).
 inline constexpr int kWindowsWithoutSmall16 = 8;
 
-// Signed numbers of up to 20 digits go to a loop of their own
-// (stream_run<true, true>), and back to the windows' loops after a period
+// stream_run<true, true> goes back to the windows' loops after a period
 // of this many bytes (32 blocks) without a value that may wrap s1.
 inline constexpr std::ptrdiff_t kSmallPeriod = 32 * kWindow;
 
@@ -1142,92 +1131,78 @@ struct avx2 {
     struct pending {};
     static void flush(pending&, adler_sums&) {}
 
-    // Each way this kernel folds numbers: a window alone, or a loop that
-    // takes windows (steady_run) or 64-byte blocks (stream_run) while they
-    // keep their shape. The rows of design.md section 7 are named.
-    // (unscoped, so that the table below reads short)
+    // Each way this kernel folds numbers, a window alone or in a loop of
+    // windows (steady_run) or 64-byte blocks (stream_run) while they keep
+    // their shape (unscoped, so that the tables read short).
     enum fold_kind {
-        none,             // nothing here (alone: the driver's fold_any_length, D2)
-        linear_4,         // fold_linear: A5 alone, A1 in steady_run
-        short_signed,     // fold_short_signed<4>: A6 alone, A2 in steady_run
-        slots_20,         // fold_slots_wide<false>: A8 alone, A12 in steady_run
-        signed_slots,     // fold_slots_wide<true>: A9, alone only
-        slots_16,         // fold_lanes in steady_run: A10
-        signed_reduced,   // fold_short_signed<5> in steady_run, s1 reduced: A14
-        stream_16,        // stream_run<false>: A3
-        signed_stream_16, // stream_run<true>: A4
-        signed_stream_20, // stream_run<true, true>, s1 reduced: A16
+        none,
+        linear_4,
+        short_signed,
+        slots_20,
+        signed_slots,
+        slots_16,
+        signed_reduced,
+        stream_16,
+        signed_stream_16,
+        signed_stream_20
     };
+
+    // What each loop takes: the windows (blocks) whose longest run has more
+    // than `over` digits and at most `most`, or with after_zeros, more only
+    // by leading zeros (which slots need not hold). Other exits: for every
+    // loop a sign without its digit, a byte that stops the reading, less
+    // than a window left; for the stream loops a number under way of more
+    // than `most` digits; (a) a number of 5 digits that begins above '5'
+    // (it may pass kModulus), kWindowsWithoutSmall16 windows without a small
+    // negative one; (b) two in a block (small_negatives); (c) kSmallPeriod
+    // bytes without a value that may wrap s1.
+    struct fold_limits {
+        int over, most;
+        bool after_zeros;
+    };
+    static constexpr fold_limits kLimits[] = {
+        {0, 0, false},  // none: the driver's (alone, fold_any_length: D2)
+        {0, 4, false},  // linear_4: fold_linear, A5 alone, A1 in steady_run
+        {0, 4, false},  // short_signed: fold_short_signed<4>, A6 alone, A2 in steady_run
+        {16, 20, true}, // slots_20: fold_slots_wide<false>, A8 alone (5 to 20), A12
+        {4, 20, false}, // signed_slots: fold_slots_wide<true>, A9, alone only
+        {4, 16, true},  // slots_16: fold_lanes in steady_run, A10
+        {4, 5, false},  // signed_reduced: fold_short_signed<5>, s1 reduced, A14 (a)
+        {4, 16, false}, // stream_16: stream_run<false>, A3
+        {4, 16, false}, // signed_stream_16: stream_run<true>, A4 (b)
+        {4, 20, false}, // signed_stream_20: stream_run<true, true>, s1 reduced, A16 (c)
+    };
+    static_assert(sizeof kLimits / sizeof kLimits[0] == signed_stream_20 + 1);
 
     // Where windows go, by their width (the row) and sign (the column):
     // - alone: a window that fold_numbers folds, by whether it holds a '-'
     //   (after a '+' a number has the value it has without);
-    // - run: the windows from the second of one shape on, or from one with a
-    //   run of more than 20 digits (when the driver calls fold_steady), by
-    //   whether they hold any sign (a loop that looks for signs cuts a
-    //   window before them); the loops are tried in turn until one takes
-    //   what is at p.
+    // - run: fold_steady, by whether they hold any sign (a loop that looks
+    //   for signs cuts a window before them), the loops in turn until one
+    //   takes what is at p.
     struct route {
         fold_kind alone;
         fold_kind run[3];
     };
+    static constexpr route kUnsigned16{slots_20, {stream_16, slots_16}},
+        kSigned16{signed_slots, {signed_stream_16, signed_reduced, signed_stream_20}};
     static constexpr route kRoutes[6][2] = {
-        // up_to_4
-        {{linear_4, {linear_4}}, {short_signed, {short_signed}}},
-        // up_to_8, up_to_10, up_to_16
-        {{slots_20, {stream_16, slots_16}},
-         {signed_slots, {signed_stream_16, signed_reduced, signed_stream_20}}},
-        {{slots_20, {stream_16, slots_16}},
-         {signed_slots, {signed_stream_16, signed_reduced, signed_stream_20}}},
-        {{slots_20, {stream_16, slots_16}},
-         {signed_slots, {signed_stream_16, signed_reduced, signed_stream_20}}},
-        // up_to_20
-        {{slots_20, {slots_20}}, {signed_slots, {signed_stream_20}}},
-        // longer: a window at a time, or unsigned ones longer only by their
-        // leading zeros (columns padded wider than 64-bit values) in slots_20
+        {{linear_4, {linear_4}}, {short_signed, {short_signed}}},     // up_to_4
+        {kUnsigned16, kSigned16},                                     // up_to_8
+        {kUnsigned16, kSigned16},                                     // up_to_10
+        {kUnsigned16, kSigned16},                                     // up_to_16
+        {{slots_20, {slots_20}}, {signed_slots, {signed_stream_20}}}, // up_to_20
+        // longer: a window at a time, but unsigned numbers longer only by
+        // their zeros (columns padded wider than 64-bit values) in slots_20
         {{none, {slots_20}}, {none, {}}},
     };
     static constexpr const route& route_of(width w, bool any_sign) {
         return kRoutes[static_cast<int>(w)][any_sign];
     }
 
-    // What each loop takes: the windows (blocks) whose longest run has
-    // more than `over` digits and at most `most`, or with after_zeros, more
-    // only by leading zeros (which slots need not hold). Their other exits:
-    // - signed_reduced: a number of 5 digits that begins above '5', whose
-    //   value may pass kModulus; more than kWindowsWithoutSmall16 windows in
-    //   a row without a small negative number;
-    // - the stream loops: a number under way of more than `most` digits;
-    //   signed_stream_16, a block with two small negative numbers
-    //   (small_negatives); signed_stream_20, a period of kSmallPeriod bytes
-    //   without a value that may wrap s1;
-    // - every loop: a sign without its digit, a byte that stops the reading,
-    //   less than a window left.
-    struct fold_limits {
-        int over, most;
-        bool after_zeros = false;
-    };
-    static constexpr fold_limits limits_of(fold_kind kind) {
-        switch (kind) {
-        case slots_16:
-            return {4, 16, true};
-        case slots_20:
-            return {16, 20, true};
-        case signed_reduced:
-            return {4, 5};
-        case stream_16:
-        case signed_stream_16:
-            return {4, 16};
-        case signed_stream_20:
-            return {4, 20};
-        default: // linear_4, short_signed (the folds alone are not loops)
-            return {0, 4};
-        }
-    }
-
     // Whether a window of digits d is one that the loop of `kind` takes.
     template <fold_kind kind> static bool takes(std::uint64_t d) {
-        constexpr fold_limits limits = limits_of(kind);
+        constexpr fold_limits limits = kLimits[kind];
         if constexpr (limits.over == 0)
             return !longer_than<limits.most>(d);
         else
@@ -1339,7 +1314,7 @@ struct avx2 {
                 // their leading zeros (columns padded wider than their
                 // values) are taken from their first other digit, which is
                 // all that slots need.
-                constexpr fold_limits limits = limits_of(kind);
+                constexpr fold_limits limits = kLimits[kind];
                 if (!limits.after_zeros || !longer_than<limits.most>(d)) break; // (no longer run)
                 starts = starts_after_zeros<limits.most>(p, d, starts, ends);
                 if (starts == 0) break;
@@ -1382,20 +1357,11 @@ struct avx2 {
     // (`pending`, before the block). Returns where it stopped: at p, or at
     // the first byte (a sign, maybe) of the number under way there; at p,
     // the masks of the block there in `next` when they are whole (`known`).
-    // The two loops differ by their bounds:
-    // - numbers of 5 to 16 digits, in the lanes' sums (fold_group); with
-    //   signs, a block with two small numbers after a '-' or more ends the
-    //   loop: they go faster with s1 kept reduced (reduced_run, or the
-    //   wide loop);
-    // - wide: signed numbers of up to 20 digits, with s1 kept reduced
-    //   (fold_block_reduced): text that mixes numbers of every length, some
-    //   of them small ones after a '-', whose values wrap s1 or not as s1
-    //   happens to be, and signed 64-bit values, which the windows would
-    //   take one window at a time. It ends after a period without a value
-    //   that may wrap s1, where the windows' loops are faster for numbers
-    //   of up to 16 digits.
-    // Both stop at a block of numbers of up to 4 digits alone (fold_linear's
-    // and fold_short_signed's).
+    // The two loops differ by their bounds (kLimits): numbers of 5 to 16
+    // digits in the lanes' sums (fold_group), or wide, signed ones of up to
+    // 20 with s1 kept reduced (fold_block_reduced), for text that mixes
+    // numbers of every length and small ones after a '-', and signed 64-bit
+    // values, which the windows would take one window at a time.
     template <bool signs, bool wide = false>
     [[gnu::noinline]] static const unsigned char*
     stream_run(adler_sums& into, const unsigned char* p, const unsigned char* end,
@@ -1403,9 +1369,9 @@ struct avx2 {
         static_assert(signs || !wide);
         // The most digits a number may have: those of a 16-byte slot, or of
         // a 64-bit value.
-        constexpr fold_limits limits = limits_of(wide    ? signed_stream_20
-                                                 : signs ? signed_stream_16
-                                                         : stream_16);
+        constexpr fold_limits limits = kLimits[wide    ? signed_stream_20
+                                               : signs ? signed_stream_16
+                                                       : stream_16];
         constexpr std::ptrdiff_t kLongest = limits.most;
         const class_constants k = loop_class_constants();
         adler_sums sums = into;
@@ -1502,39 +1468,30 @@ struct avx2 {
                                             const unsigned char* end, width w, bool any_sign,
                                             window_masks& next, bool& known) {
         known = false; // (each loop tells it again)
-        for (const fold_kind kind : route_of(w, any_sign).run) {
-            const unsigned char* to = p;
+        auto run = [&](fold_kind kind) {
             switch (kind) {
             case linear_4:
-                to = steady_run<linear_4>(sums, p, end, next, known);
-                break;
+                return steady_run<linear_4>(sums, p, end, next, known);
             case short_signed:
-                to = steady_run<short_signed>(sums, p, end, next, known);
-                break;
+                return steady_run<short_signed>(sums, p, end, next, known);
             case slots_16:
-                to = steady_run<slots_16>(sums, p, end, next, known);
-                break;
+                return steady_run<slots_16>(sums, p, end, next, known);
             case slots_20:
-                to = steady_run<slots_20>(sums, p, end, next, known);
-                break;
+                return steady_run<slots_20>(sums, p, end, next, known);
             case signed_reduced:
-                to = reduced_run(sums, p, end, next, known);
-                break;
+                return reduced_run(sums, p, end, next, known);
             case stream_16:
-                to = stream_run<false>(sums, p, end, next, known);
-                break;
+                return stream_run<false>(sums, p, end, next, known);
             case signed_stream_16:
-                to = stream_run<true>(sums, p, end, next, known);
-                break;
+                return stream_run<true>(sums, p, end, next, known);
             case signed_stream_20:
-                to = stream_run<true, true>(sums, p, end, next, known);
-                break;
-            case none:
-            case signed_slots: // (alone only)
+                return stream_run<true, true>(sums, p, end, next, known);
+            default: // none, or a fold alone
                 return p;
             }
-            if (to != p) return to;
-        }
+        };
+        for (const fold_kind kind : route_of(w, any_sign).run)
+            if (const unsigned char* to = run(kind); to != p || kind == none) return to;
         return p;
     }
 
