@@ -1369,9 +1369,8 @@ struct avx2 {
         static_assert(signs || !wide);
         // The most digits a number may have: those of a 16-byte slot, or of
         // a 64-bit value.
-        constexpr fold_limits limits = kLimits[wide    ? signed_stream_20
-                                               : signs ? signed_stream_16
-                                                       : stream_16];
+        constexpr fold_kind kind = !signs ? stream_16 : wide ? signed_stream_20 : signed_stream_16;
+        constexpr fold_limits limits = kLimits[kind];
         constexpr std::ptrdiff_t kLongest = limits.most;
         const class_constants k = loop_class_constants();
         adler_sums sums = into;
