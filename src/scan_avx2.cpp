@@ -42,17 +42,13 @@
 // digits of a number after a '-' are negated in its slot, which gives its
 // value modulo 2^32 from the same multiply-adds.
 //
-// Runs of windows among which small numbers after a '-' keep coming (od
-// -td2 text, or such numbers among others), whose values wrap s1 or not as
-// s1 happens to be, are folded with s1 kept reduced, so that no step takes
-// a branch that the values make random (small_negatives, step_remainder,
-// step_short); signed numbers of up to 20 digits, 64 bytes at a time
-// (stream_run<true, true>).
-//
-// Windows that take the same way as the one before go to the loops that
-// avx2::kRoutes names (fold_steady), which classify only what that way needs
-// and test only what could make a window take another. Text where numbers
-// of more than 20 digits keep coming goes to fold_long_run.
+// Where small numbers after a '-' keep coming (od -td2 text, or such
+// numbers among others), s1 is kept reduced, so that no step takes a branch
+// that the values make random (step_remainder, step_short). Windows that
+// take the same way as the one before go to the loops that avx2::kRoutes
+// names, which classify only what that way needs and test only what could
+// make a window take another; numbers of more than 20 digits that keep
+// coming, to fold_long_run.
 #include <immintrin.h>
 
 #include "scan_window.hpp"
@@ -171,25 +167,19 @@ inline __m256i slot_values(__m128i first, __m128i second) {
         _mm256_srli_epi64(eights, 32));
 }
 
-// Small numbers after a '-' (values, negated, from the wrap threshold up,
-// as in od -td2 text) wrap s1 or not as s1 happens to be: add_counted
-// takes such a value on a branch that text mixing them with other values
-// mispredicts. Loops of windows with them keep s1 reduced instead, so that
-// no step takes a branch that the values make random (step_remainder, or
-// step_short, whose one branch is rare, for numbers of up to 5 digits),
-// which costs more for every other value (avx2::kRoutes says which loops
-// take which windows). Whether a block holds two such numbers or more
-// (starts marked in negative, r6 the bytes that begin 6 digits in a row):
+// Small numbers after a '-' (negated values from the wrap threshold up)
+// wrap s1 or not as s1 happens to be, on a branch of add_counted that mixed
+// text mispredicts; the loops that keep s1 reduced take them. Whether a
+// block holds two or more (starts in negative, r6 where 6 digits begin):
 inline bool small_negatives(std::uint64_t negative, std::uint64_t r6) {
     const std::uint64_t small = negative & ~r6;
     return (small & (small - 1)) != 0;
 }
 
 // After that many windows in a row without one, the windows' reduced loop
-// ends: in text that mixes them with others a few windows without one are
-// common, and a loop left and taken again costs more than some windows of
-// reduced steps; and stream_run's lanes take a few at little cost
-// (lane_wraps).
+// ends: in mixed text a few windows without one are common, a loop left and
+// taken again costs more than some reduced steps, and stream_run's lanes
+// take a few at little cost (lane_wraps).
 inline constexpr int kWindowsWithoutSmall16 = 8;
 
 // stream_run<true, true> goes back to the windows' loops after a period
@@ -1132,8 +1122,7 @@ struct avx2 {
     static void flush(pending&, adler_sums&) {}
 
     // Each way this kernel folds numbers, a window alone or in a loop of
-    // windows (steady_run) or 64-byte blocks (stream_run) while they keep
-    // their shape (unscoped, so that the tables read short).
+    // windows or 64-byte blocks (unscoped, so that the tables read short).
     enum fold_kind {
         none,
         linear_4,
@@ -1147,15 +1136,14 @@ struct avx2 {
         signed_stream_20
     };
 
-    // What each loop takes: the windows (blocks) whose longest run has more
-    // than `over` digits and at most `most`, or with after_zeros, more only
-    // by leading zeros (which slots need not hold). Other exits: for every
-    // loop a sign without its digit, a byte that stops the reading, less
-    // than a window left; for the stream loops a number under way of more
-    // than `most` digits; (a) a number of 5 digits that begins above '5'
-    // (it may pass kModulus), kWindowsWithoutSmall16 windows without a small
-    // negative one; (b) two in a block (small_negatives); (c) kSmallPeriod
-    // bytes without a value that may wrap s1.
+    // What each loop takes: windows (blocks) whose longest run has more than
+    // `over` digits and at most `most`, or more only by leading zeros with
+    // after_zeros. Every loop ends at a sign without its digit, a byte that
+    // stops the reading, less than a window left; the stream loops at a
+    // number under way of more than `most`; (a) at a 5-digit number that
+    // begins above '5' (it may pass kModulus), or kWindowsWithoutSmall16
+    // windows without a small negative one; (b) at two in a block
+    // (small_negatives); (c) after kSmallPeriod bytes with none that may wrap.
     struct fold_limits {
         int over, most;
         bool after_zeros;
@@ -1174,15 +1162,13 @@ struct avx2 {
     };
     static_assert(sizeof kLimits / sizeof kLimits[0] == signed_stream_20 + 1);
 
-    // Where windows go, by their width (the row) and sign (the column):
-    // - alone: a window that fold_numbers folds, by whether it holds a '-'
-    //   (after a '+' a number has the value it has without);
-    // - run: fold_steady, by whether they hold any sign (a loop that looks
-    //   for signs cuts a window before them), the loops in turn until one
-    //   takes what is at p.
+    // Where windows go, by width (the row) and sign (the column): `alone`,
+    // fold_numbers, by whether a window holds a '-' (a '+' changes no
+    // value); `run`, fold_steady, by whether it holds any sign (the loops
+    // that look for signs cut before them), each loop in turn until one
+    // takes what is at p.
     struct route {
-        fold_kind alone;
-        fold_kind run[3];
+        fold_kind alone, run[3];
     };
     static constexpr route kUnsigned16{slots_20, {stream_16, slots_16}},
         kSigned16{signed_slots, {signed_stream_16, signed_reduced, signed_stream_20}};
@@ -1192,32 +1178,26 @@ struct avx2 {
         {kUnsigned16, kSigned16},                                     // up_to_10
         {kUnsigned16, kSigned16},                                     // up_to_16
         {{slots_20, {slots_20}}, {signed_slots, {signed_stream_20}}}, // up_to_20
-        // longer: a window at a time, but unsigned numbers longer only by
-        // their zeros (columns padded wider than 64-bit values) in slots_20
-        {{none, {slots_20}}, {none, {}}},
+        {{none, {slots_20}}, {none, {}}}, // longer (slots_20: numbers longer by zeros)
     };
     static constexpr const route& route_of(width w, bool any_sign) {
         return kRoutes[static_cast<int>(w)][any_sign];
     }
 
-    // Whether a window of digits d is one that the loop of `kind` takes.
+    // Whether the loop of `kind` takes a window of digits d (any, for `over` 0).
     template <fold_kind kind> static bool takes(std::uint64_t d) {
-        constexpr fold_limits limits = kLimits[kind];
-        if constexpr (limits.over == 0)
-            return !longer_than<limits.most>(d);
-        else
-            return longer_than<limits.over>(d) && !longer_than<limits.most>(d);
+        constexpr fold_limits l = kLimits[kind];
+        return (l.over == 0 || longer_than<(l.over == 0 ? 4 : l.over)>(d)) &&
+               !longer_than<l.most>(d);
     }
 
-    // Folds a window's numbers the way of `kind`, all in the loops of one
-    // shape.
+    // Folds a window's numbers the way of `kind`, alone or in steady_run.
     template <fold_kind kind>
     [[gnu::always_inline]] static void fold_as(adler_sums& sums, const unsigned char* p,
                                                std::uint64_t starts, std::uint64_t ends,
                                                std::uint64_t negative) {
         static_assert(kind == linear_4 || kind == short_signed || kind == slots_20 ||
-                          kind == signed_slots,
-                      "the others fold in their loops only");
+                      kind == signed_slots);
         // The digits run from each start to its end.
         if constexpr (kind == linear_4)
             fold_linear(sums, p, (ends << 1) - starts, ends);
@@ -1314,24 +1294,20 @@ struct avx2 {
                 // their leading zeros (columns padded wider than their
                 // values) are taken from their first other digit, which is
                 // all that slots need.
-                constexpr fold_limits limits = kLimits[kind];
-                if (!limits.after_zeros || !longer_than<limits.most>(d)) break; // (no longer run)
-                starts = starts_after_zeros<limits.most>(p, d, starts, ends);
+                constexpr int most = kLimits[kind].most;
+                if (!kLimits[kind].after_zeros || !longer_than<most>(d)) break; // (no longer run)
+                starts = starts_after_zeros<most>(p, d, starts, ends);
                 if (starts == 0) break;
             }
             const std::uint64_t negative = starts & m.minus << 1;
             if constexpr (reduced) {
-                // Its numbers have at most 5 digits: each after a '-' is a
-                // small negative one. (No branch on whether this window has
-                // one: in the text this loop is for, that is as random as
-                // the text.)
+                // Each number after a '-' here is small (at most 5 digits);
+                // no branch on whether there is one, as random as the text.
                 without = (without + 1) & (static_cast<int>(negative != 0) - 1);
                 if (without > kWindowsWithoutSmall16) break;
                 // Numbers of up to 5 digits whose first digit, in a number
                 // of 5, is at most 5 (od -td2 text) are all below kModulus:
-                // their values are formed for the whole window at once. Any
-                // other window ends the loop: the 64-byte loop's when it is
-                // the first (fold_steady), else the windows' driver's.
+                // their values are formed for the whole window at once.
                 if ((runs_of(d).r4 & d >> 4 & above(p, '5')) != 0) break;
                 fold_short_signed<5>(sums, p, starts, ends, negative);
             } else if constexpr (kind == slots_16) {
@@ -1370,8 +1346,7 @@ struct avx2 {
         // The most digits a number may have: those of a 16-byte slot, or of
         // a 64-bit value.
         constexpr fold_kind kind = !signs ? stream_16 : wide ? signed_stream_20 : signed_stream_16;
-        constexpr fold_limits limits = kLimits[kind];
-        constexpr std::ptrdiff_t kLongest = limits.most;
+        constexpr std::ptrdiff_t kLongest = kLimits[kind].most;
         const class_constants k = loop_class_constants();
         adler_sums sums = into;
         // With s1 reduced, each value adds less than kModulus to s2: from s2
@@ -1410,7 +1385,7 @@ struct avx2 {
                 const std::ptrdiff_t n =
                     static_cast<std::ptrdiff_t>(_tzcnt_u64(afters)) - u.pending;
                 if (afters == 0 || n > kLongest) break;
-            } else if (!longer_than<limits.over>(d)) {
+            } else if (!longer_than<kLimits[kind].over>(d)) {
                 break; // numbers of up to 4 digits
             }
             const std::uint64_t all_starts = d & ~after_digit;
@@ -1459,10 +1434,8 @@ struct avx2 {
         return to;
     }
 
-    // Folds the windows from p (after a cut, with kReadBefore readable bytes
-    // before it) in the loops that route_of gives for width w and the sign,
-    // for as long as they come; returns where it stopped, and the masks of
-    // the window there in `next` when a loop could tell them (`known`).
+    // Folds the windows from p (after a cut, kReadBefore bytes into the span)
+    // in the loops of route_of(w, any_sign), as the loops return.
     static const unsigned char* fold_steady(adler_sums& sums, const unsigned char* p,
                                             const unsigned char* end, width w, bool any_sign,
                                             window_masks& next, bool& known) {

@@ -66,24 +66,16 @@ inline digit_runs runs_of(std::uint64_t d) {
     return {r2, r4, r4 & r2 >> 4, r8, r16, r16 & r4 >> 16};
 }
 
-// Whether the digits d hold a run of more than n digits, for the n that
-// the widths and the kernels' loops are bounded by.
+// Whether the digits d hold a run of more than n (a width's or a loop's bound).
 template <int n> inline bool longer_than(std::uint64_t d) {
+    static_assert(n == 4 || n == 5 || n == 8 || n == 10 || n == 16 || n == 20);
     const digit_runs r = runs_of(d);
-    if constexpr (n == 4)
-        return (r.r4 & d >> 4) != 0;
-    else if constexpr (n == 5)
-        return r.r6 != 0;
-    else if constexpr (n == 8)
-        return (r.r8 & d >> 8) != 0;
-    else if constexpr (n == 10)
-        return (r.r8 & r.r2 >> 8 & d >> 10) != 0;
-    else if constexpr (n == 16)
-        return (r.r16 & d >> 16) != 0;
-    else {
-        static_assert(n == 20, "no run of digits names it");
-        return (r.r20 & d >> 20) != 0;
-    }
+    return (n == 4    ? r.r4 & d >> 4
+            : n == 5  ? r.r6
+            : n == 8  ? r.r8 & d >> 8
+            : n == 10 ? r.r8 & r.r2 >> 8 & d >> 10
+            : n == 16 ? r.r16 & d >> 16
+                      : r.r20 & d >> 20) != 0;
 }
 
 inline width longest_run(std::uint64_t d) {
