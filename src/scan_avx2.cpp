@@ -1172,7 +1172,7 @@ struct avx2 {
     };
     static constexpr route kUnsigned16{slots_20, {stream_16, slots_16}},
         kSigned16{signed_slots, {signed_stream_16, signed_reduced, signed_stream_20}};
-    static constexpr route kRoutes[6][2] = {
+    static constexpr route kRoutes[static_cast<int>(width::longer) + 1][2] = {
         {{linear_4, {linear_4}}, {short_signed, {short_signed}}},     // up_to_4
         {kUnsigned16, kSigned16},                                     // up_to_8
         {kUnsigned16, kSigned16},                                     // up_to_10
