@@ -1180,15 +1180,14 @@ struct avx2 {
         {{slots_20, {slots_20}}, {signed_slots, {signed_stream_20}}}, // up_to_20
         {{none, {slots_20}}, {none, {}}}, // longer (slots_20: numbers longer by zeros)
     };
-    static constexpr const route& route_of(width w, bool any_sign) {
-        return kRoutes[static_cast<int>(w)][any_sign];
-    }
 
-    // Whether the loop of `kind` takes a window of digits d (any, for `over` 0).
+    // Whether the loop of `kind` takes a window of digits d.
     template <fold_kind kind> static bool takes(std::uint64_t d) {
         constexpr fold_limits l = kLimits[kind];
-        return (l.over == 0 || longer_than<(l.over == 0 ? 4 : l.over)>(d)) &&
-               !longer_than<l.most>(d);
+        if constexpr (l.over == 0)
+            return !longer_than<l.most>(d);
+        else
+            return longer_than<l.over>(d) && !longer_than<l.most>(d);
     }
 
     // Folds a window's numbers the way of `kind`, alone or in steady_run.
@@ -1435,7 +1434,7 @@ struct avx2 {
     }
 
     // Folds the windows from p (after a cut, kReadBefore bytes into the span)
-    // in the loops of route_of(w, any_sign), as the loops return.
+    // in the loops that kRoutes gives for w and any_sign, as the loops return.
     static const unsigned char* fold_steady(adler_sums& sums, const unsigned char* p,
                                             const unsigned char* end, width w, bool any_sign,
                                             window_masks& next, bool& known) {
@@ -1462,7 +1461,7 @@ struct avx2 {
                 return p;
             }
         };
-        for (const fold_kind kind : route_of(w, any_sign).run)
+        for (const fold_kind kind : kRoutes[static_cast<int>(w)][any_sign].run)
             if (const unsigned char* to = run(kind); to != p || kind == none) return to;
         return p;
     }
@@ -1481,7 +1480,7 @@ struct avx2 {
     [[gnu::noinline]] static void fold_numbers(pending&, adler_sums& into, const unsigned char* p,
                                                std::uint64_t starts, std::uint64_t ends,
                                                std::uint64_t negative, width w) {
-        switch (route_of(w, negative != 0).alone) {
+        switch (kRoutes[static_cast<int>(w)][negative != 0].alone) {
         case linear_4:
             return fold_as<linear_4>(into, p, starts, ends, 0);
         case short_signed:
