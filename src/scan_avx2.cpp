@@ -1434,7 +1434,7 @@ struct avx2 {
     }
 
     // Folds the windows from p (after a cut, kReadBefore bytes into the span)
-    // in the loops that kRoutes gives for w and any_sign, as the loops return.
+    // in kRoutes' loops for w and any_sign; returns where the first that moves stops, or p.
     static const unsigned char* fold_steady(adler_sums& sums, const unsigned char* p,
                                             const unsigned char* end, width w, bool any_sign,
                                             window_masks& next, bool& known) {
