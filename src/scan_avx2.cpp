@@ -42,20 +42,13 @@
 // digits of a number after a '-' are negated in its slot, which gives its
 // value modulo 2^32 from the same multiply-adds.
 //
-// Runs of windows among which small numbers after a '-' keep coming (od
-// -td2 text, or such numbers among others), whose values wrap s1 or not as
-// s1 happens to be, are folded with s1 kept reduced, so that no step takes
-// a branch that the values make random (small_negatives, step_remainder,
-// step_short); signed numbers of up to 20 digits, 64 bytes at a time
-// (stream_run<true, true>).
-//
-// Windows that take the same way as the one before are folded in a loop of
-// their own (fold_steady), which classifies only what that way needs and
-// tests only what could make a window take another. The loops of unsigned
-// numbers of up to 16 and up to 20 digits also take those longer only by
-// their leading zeros (columns padded wider than their values), from their
-// first other digit. Text where numbers of more than 20 digits keep coming
-// goes to the windows' loop of one number at a time (fold_long_run).
+// Where small numbers after a '-' keep coming (od -td2 text, or such
+// numbers among others), s1 is kept reduced, so that no step takes a branch
+// that the values make random (step_remainder, step_short). Windows that
+// take the same way as the one before go to the loops that avx2::kRoutes
+// names, which classify only what that way needs and test only what could
+// make a window take another; numbers of more than 20 digits that keep
+// coming, to fold_long_run.
 #include <immintrin.h>
 
 #include "scan_window.hpp"
@@ -174,36 +167,22 @@ inline __m256i slot_values(__m128i first, __m128i second) {
         _mm256_srli_epi64(eights, 32));
 }
 
-// Small numbers after a '-' (values, negated, from the wrap threshold up,
-// as in od -td2 text) wrap s1 or not as s1 happens to be: add_counted
-// takes such a value on a branch that text mixing them with other values
-// mispredicts. Loops of windows with them keep s1 reduced instead, so that
-// no step takes a branch that the values make random (step_remainder, or
-// step_short, whose one branch is rare, for numbers of up to 5 digits),
-// which costs more for every other value.
-// Signed numbers of up to 16 digits turn to such a loop where the stream
-// loop stops at a block with two such values (or at once for any other
-// reason): the windows of od -td2 text (reduced_run), else the 64-byte
-// loop (stream_run<true, true>); the windows' loop turns back after some
-// windows in a row without a number of at most 5 digits after a '-': in
-// text that mixes them with others, a few windows without one are common,
-// and a loop left and taken again costs more than some windows of reduced
-// steps. Signed numbers of up to 20 digits take the 64-byte loop at once.
-// (small_negatives: starts marked in negative, r6 the bytes that begin 6
-// digits in a row.)
+// Small numbers after a '-' (negated values from the wrap threshold up)
+// wrap s1 or not as s1 happens to be, on a branch of add_counted that mixed
+// text mispredicts; the loops that keep s1 reduced take them. Whether a
+// block holds two or more (starts in negative, r6 where 6 digits begin):
 inline bool small_negatives(std::uint64_t negative, std::uint64_t r6) {
     const std::uint64_t small = negative & ~r6;
     return (small & (small - 1)) != 0;
 }
 
-// How many: after that many windows in a row without one, the windows'
-// reduced loop (reduced_run) ends, and the windows go back to the loops that
-// take other signed numbers faster (stream_run, whose lanes take a few
-// small negative numbers at little cost: lane_wraps).
+// After that many windows in a row without one, the windows' reduced loop
+// ends: in mixed text a few windows without one are common, a loop left and
+// taken again costs more than some reduced steps, and stream_run's lanes
+// take a few at little cost (lane_wraps).
 inline constexpr int kWindowsWithoutSmall16 = 8;
 
-// Signed numbers of up to 20 digits go to a loop of their own
-// (stream_run<true, true>), and back to the windows' loops after a period
+// stream_run<true, true> goes back to the windows' loops after a period
 // of this many bytes (32 blocks) without a value that may wrap s1.
 inline constexpr std::ptrdiff_t kSmallPeriod = 32 * kWindow;
 
@@ -1142,43 +1121,89 @@ struct avx2 {
     struct pending {};
     static void flush(pending&, adler_sums&) {}
 
-    // The loops of windows of one shape (steady_run): unsigned numbers of
-    // up to 4 digits (linear_4), signed ones (short_signed), unsigned ones
-    // of 5 to 16 digits (slots_16) and of 17 to 20 (slots_20), each also
-    // taking numbers longer only by their leading zeros, and signed ones of
-    // 5 digits at most whose values are below kModulus, among small
-    // negative numbers (od -td2 text), with s1 kept reduced
-    // (signed_reduced). Signed numbers of up to 20 digits have a 64-byte
-    // loop (stream_run<true, true>).
-    enum class fold_kind { linear_4, short_signed, slots_16, slots_20, signed_reduced };
+    // Each way this kernel folds numbers, a window alone or in a loop of
+    // windows or 64-byte blocks (unscoped, so that the tables read short).
+    enum fold_kind {
+        none,
+        linear_4,
+        short_signed,
+        slots_20,
+        signed_slots,
+        slots_16,
+        signed_reduced,
+        stream_16,
+        signed_stream_16,
+        signed_stream_20
+    };
 
-    // The loop for windows of width w, with signs or without, for every
-    // shape but signed numbers of 17 to 20 digits, which fold_steady takes
-    // first. (Given those, signed_reduced ends at its first window: a run
-    // of 17 digits is not its own.)
-    static fold_kind kind_of(width w, bool any_sign) {
-        if (w == width::up_to_4) return any_sign ? fold_kind::short_signed : fold_kind::linear_4;
-        if (any_sign) return fold_kind::signed_reduced;
-        return w == width::up_to_20 || w == width::longer ? fold_kind::slots_20
-                                                          : fold_kind::slots_16;
+    // What each loop takes: windows (blocks) whose longest run has more than
+    // `over` digits and at most `most`, or more only by leading zeros with
+    // after_zeros. Every loop ends at a sign without its digit, a byte that
+    // stops the reading, less than a window left; the stream loops at a
+    // number under way of more than `most`; (a) at a 5-digit number that
+    // begins above '5' (it may pass kModulus), or kWindowsWithoutSmall16
+    // windows without a small negative one; (b) at two in a block
+    // (small_negatives); (c) after kSmallPeriod bytes with none that may wrap.
+    struct fold_limits {
+        int over, most;
+        bool after_zeros;
+    };
+    static constexpr fold_limits kLimits[] = {
+        {0, 0, false},  // none: the driver's (alone, fold_any_length: D2)
+        {0, 4, false},  // linear_4: fold_linear, A5 alone, A1 in steady_run
+        {0, 4, false},  // short_signed: fold_short_signed<4>, A6 alone, A2 in steady_run
+        {16, 20, true}, // slots_20: fold_slots_wide<false>, A8 alone (5 to 20), A12
+        {4, 20, false}, // signed_slots: fold_slots_wide<true>, A9, alone only
+        {4, 16, true},  // slots_16: fold_lanes in steady_run, A10
+        {4, 5, false},  // signed_reduced: fold_short_signed<5>, s1 reduced, A14 (a)
+        {4, 16, false}, // stream_16: stream_run<false>, A3
+        {4, 16, false}, // signed_stream_16: stream_run<true>, A4 (b)
+        {4, 20, false}, // signed_stream_20: stream_run<true, true>, s1 reduced, A16 (c)
+    };
+    static_assert(sizeof kLimits / sizeof kLimits[0] == signed_stream_20 + 1);
+
+    // Where windows go, by width (the row) and sign (the column): `alone`,
+    // fold_numbers, by whether a window holds a '-' (a '+' changes no
+    // value); `run`, fold_steady, by whether it holds any sign (the loops
+    // that look for signs cut before them), each loop in turn until one
+    // takes what is at p.
+    struct route {
+        fold_kind alone, run[3];
+    };
+    static constexpr route kUnsigned16{slots_20, {stream_16, slots_16}},
+        kSigned16{signed_slots, {signed_stream_16, signed_reduced, signed_stream_20}};
+    static constexpr route kRoutes[static_cast<int>(width::longer) + 1][2] = {
+        {{linear_4, {linear_4}}, {short_signed, {short_signed}}},     // up_to_4
+        {kUnsigned16, kSigned16},                                     // up_to_8
+        {kUnsigned16, kSigned16},                                     // up_to_10
+        {kUnsigned16, kSigned16},                                     // up_to_16
+        {{slots_20, {slots_20}}, {signed_slots, {signed_stream_20}}}, // up_to_20
+        {{none, {slots_20}}, {none, {}}}, // longer (slots_20: numbers longer by zeros)
+    };
+
+    // Whether the loop of `kind` takes a window of digits d.
+    template <fold_kind kind> static bool takes(std::uint64_t d) {
+        constexpr fold_limits l = kLimits[kind];
+        if constexpr (l.over == 0)
+            return !longer_than<l.most>(d);
+        else
+            return longer_than<l.over>(d) && !longer_than<l.most>(d);
     }
 
-    // Folds a window's numbers the way of `kind`, all in the loops of one
-    // shape.
+    // Folds a window's numbers the way of `kind`, alone or in steady_run.
     template <fold_kind kind>
     [[gnu::always_inline]] static void fold_as(adler_sums& sums, const unsigned char* p,
                                                std::uint64_t starts, std::uint64_t ends,
                                                std::uint64_t negative) {
-        static_assert(kind != fold_kind::slots_16,
-                      "its loop takes its values in lanes (fold_lanes)");
-        static_assert(kind != fold_kind::signed_reduced, "its loop takes od -td2 text alone");
+        static_assert(kind == linear_4 || kind == short_signed || kind == slots_20 ||
+                      kind == signed_slots);
         // The digits run from each start to its end.
-        if constexpr (kind == fold_kind::linear_4)
+        if constexpr (kind == linear_4)
             fold_linear(sums, p, (ends << 1) - starts, ends);
-        else if constexpr (kind == fold_kind::short_signed)
+        else if constexpr (kind == short_signed)
             fold_short_signed(sums, p, starts, ends, negative);
         else
-            fold_slots_wide<false>(sums, p, starts, ends, 0);
+            fold_slots_wide<kind == signed_slots>(sums, p, starts, ends, negative);
     }
 
     // The bytes of the window at p for which compare (of 32 bytes at a
@@ -1206,7 +1231,7 @@ struct avx2 {
     // is all zeros), or 0 when one of them still has more digits than
     // `most` takes. Out of line: inlined, it took registers from the loops
     // of other shapes.
-    template <width most>
+    template <int most>
     [[gnu::noinline]] static std::uint64_t starts_after_zeros(const unsigned char* p,
                                                               std::uint64_t d, std::uint64_t starts,
                                                               std::uint64_t ends) {
@@ -1215,19 +1240,8 @@ struct avx2 {
         // number.
         const std::uint64_t z = zeros(p) & d;
         const std::uint64_t digits = d & ~(z & ~(z + (starts & z)) & ~ends);
-        if (longest_run(digits) > most) return 0;
+        if (longer_than<most>(digits)) return 0;
         return digits & ~(digits << 1);
-    }
-
-    // Whether a window whose longest run is more than 4, 16 and 20 digits
-    // as told is of `kind`, or would be folded otherwise.
-    template <fold_kind kind> static bool takes(bool over_4, bool over_16, bool over_20) {
-        if constexpr (kind == fold_kind::linear_4 || kind == fold_kind::short_signed)
-            return !over_4;
-        else if constexpr (kind == fold_kind::slots_20)
-            return over_16 && !over_20;
-        else
-            return over_4 && !over_16; // slots_16, signed_reduced
     }
 
     // Folds, from p (with kReadBefore readable bytes before it), the windows
@@ -1240,8 +1254,8 @@ struct avx2 {
     static const unsigned char* steady_run(adler_sums& into, const unsigned char* p,
                                            const unsigned char* end, window_masks& next,
                                            bool& known) {
-        constexpr bool reduced = kind == fold_kind::signed_reduced;
-        constexpr bool signs = reduced || kind == fold_kind::short_signed;
+        constexpr bool reduced = kind == signed_reduced;
+        constexpr bool signs = reduced || kind == short_signed;
         const class_constants k = loop_class_constants();
         // Copies whose addresses are never taken, so that they can stay in
         // registers; the caller has them back when the loop ends.
@@ -1272,41 +1286,30 @@ struct avx2 {
             if constexpr (signs) {
                 if ((m.signs & in & ~(d >> 1)) != 0) break; // a sign without its digit
             }
-            // (numbers of 5 digits or fewer end before a bit of r6)
-            const auto [r2, r4, r6, r8, r16, r20] = runs_of(d);
             std::uint64_t starts = d & ~(d << 1);
             const std::uint64_t ends = d & ~(d >> 1);
-            const bool fits =
-                takes<kind>((r4 & d >> 4) != 0, (r16 & d >> 16) != 0, (r20 & d >> 20) != 0);
-            if (!fits) {
+            if (!takes<kind>(d)) {
                 // Numbers too long for the loops of unsigned ones only by
                 // their leading zeros (columns padded wider than their
                 // values) are taken from their first other digit, which is
                 // all that slots need.
-                constexpr bool sixteen = kind == fold_kind::slots_16;
-                constexpr width most = sixteen ? width::up_to_16 : width::up_to_20;
-                if (!sixteen && kind != fold_kind::slots_20) break;
-                if ((sixteen ? r16 & d >> 16 : r20 & d >> 20) == 0) break; // (no longer run)
+                constexpr int most = kLimits[kind].most;
+                if (!kLimits[kind].after_zeros || !longer_than<most>(d)) break; // (no longer run)
                 starts = starts_after_zeros<most>(p, d, starts, ends);
                 if (starts == 0) break;
             }
             const std::uint64_t negative = starts & m.minus << 1;
             if constexpr (reduced) {
-                // (No branch on whether this window has one: in the text
-                // this loop is for, that is as random as the text.)
-                const bool any_small = (negative & ~r6) != 0;
-                without = (without + 1) & (static_cast<int>(any_small) - 1);
+                // Each number after a '-' here is small (at most 5 digits);
+                // no branch on whether there is one, as random as the text.
+                without = (without + 1) & (static_cast<int>(negative != 0) - 1);
                 if (without > kWindowsWithoutSmall16) break;
-            }
-            if constexpr (kind == fold_kind::signed_reduced) {
                 // Numbers of up to 5 digits whose first digit, in a number
                 // of 5, is at most 5 (od -td2 text) are all below kModulus:
-                // their values are formed for the whole window at once. Any
-                // other window ends the loop: the 64-byte loop's when it is
-                // the first (fold_steady), else the windows' driver's.
-                if (r6 != 0 || (r4 & d >> 4 & above(p, '5')) != 0) break;
+                // their values are formed for the whole window at once.
+                if ((runs_of(d).r4 & d >> 4 & above(p, '5')) != 0) break;
                 fold_short_signed<5>(sums, p, starts, ends, negative);
-            } else if constexpr (kind == fold_kind::slots_16) {
+            } else if constexpr (kind == slots_16) {
                 fold_lanes(lanes, sums, p, starts, ends);
             } else {
                 fold_as<kind>(sums, p, starts, ends, negative);
@@ -1329,20 +1332,11 @@ struct avx2 {
     // (`pending`, before the block). Returns where it stopped: at p, or at
     // the first byte (a sign, maybe) of the number under way there; at p,
     // the masks of the block there in `next` when they are whole (`known`).
-    // The two loops differ by their bounds:
-    // - numbers of 5 to 16 digits, in the lanes' sums (fold_group); with
-    //   signs, a block with two small numbers after a '-' or more ends the
-    //   loop: they go faster with s1 kept reduced (reduced_run, or the
-    //   wide loop);
-    // - wide: signed numbers of up to 20 digits, with s1 kept reduced
-    //   (fold_block_reduced): text that mixes numbers of every length, some
-    //   of them small ones after a '-', whose values wrap s1 or not as s1
-    //   happens to be, and signed 64-bit values, which the windows would
-    //   take one window at a time. It ends after a period without a value
-    //   that may wrap s1, where the windows' loops are faster for numbers
-    //   of up to 16 digits.
-    // Both stop at a block of numbers of up to 4 digits alone (fold_linear's
-    // and fold_short_signed's).
+    // The two loops differ by their bounds (kLimits): numbers of 5 to 16
+    // digits in the lanes' sums (fold_group), or wide, signed ones of up to
+    // 20 with s1 kept reduced (fold_block_reduced), for text that mixes
+    // numbers of every length and small ones after a '-', and signed 64-bit
+    // values, which the windows would take one window at a time.
     template <bool signs, bool wide = false>
     [[gnu::noinline]] static const unsigned char*
     stream_run(adler_sums& into, const unsigned char* p, const unsigned char* end,
@@ -1350,7 +1344,8 @@ struct avx2 {
         static_assert(signs || !wide);
         // The most digits a number may have: those of a 16-byte slot, or of
         // a 64-bit value.
-        constexpr std::ptrdiff_t kLongest = wide ? 20 : 16;
+        constexpr fold_kind kind = !signs ? stream_16 : wide ? signed_stream_20 : signed_stream_16;
+        constexpr std::ptrdiff_t kLongest = kLimits[kind].most;
         const class_constants k = loop_class_constants();
         adler_sums sums = into;
         // With s1 reduced, each value adds less than kModulus to s2: from s2
@@ -1383,14 +1378,13 @@ struct avx2 {
                     (u.sign_before & ~d & 1) != 0)
                     break;
             }
-            const auto [r2, r4, r6, r8, r16, r20] = runs_of(d);
-            if (((wide ? r20 : r16) & d >> kLongest) != 0) break; // a run of kLongest + 1
+            if (longer_than<kLongest>(d)) break;
             if (u.carry) {
                 // The number under way has at most kLongest digits, and ends here.
                 const std::ptrdiff_t n =
                     static_cast<std::ptrdiff_t>(_tzcnt_u64(afters)) - u.pending;
                 if (afters == 0 || n > kLongest) break;
-            } else if ((r4 & d >> 4) == 0) {
+            } else if (!longer_than<kLimits[kind].over>(d)) {
                 break; // numbers of up to 4 digits
             }
             const std::uint64_t all_starts = d & ~after_digit;
@@ -1413,7 +1407,7 @@ struct avx2 {
                 fold_block_reduced(sums, p, b.first, b.starts, afters, b.first_minus, negative,
                                    wraps);
             } else {
-                if (signs && small_negatives(negative, r6)) break;
+                if (signs && small_negatives(negative, runs_of(d).r6)) break;
                 if (lanes.count > kLaneBlock - kWindow) [[unlikely]]
                     flush_lanes(lanes, sums);
                 auto [first, first_minus, starts] = numbers_ending(u, all_starts, afters, negative);
@@ -1439,43 +1433,37 @@ struct avx2 {
         return to;
     }
 
+    // Folds the windows from p (after a cut, kReadBefore bytes into the span)
+    // in kRoutes' loops for w and any_sign; returns where the first that moves stops, or p.
     static const unsigned char* fold_steady(adler_sums& sums, const unsigned char* p,
                                             const unsigned char* end, width w, bool any_sign,
                                             window_masks& next, bool& known) {
-        // Signed numbers of 17 to 20 digits go to the 64-byte loop that keeps
-        // s1 reduced; a window with a longer one is folded a window at a time.
-        known = false; // (each loop below tells it again)
-        if (any_sign && w == width::longer) return p;
-        if (any_sign && w == width::up_to_20)
-            return stream_run<true, true>(sums, p, end, next, known);
-        if (w != width::up_to_4 && w != width::up_to_20 && w != width::longer) {
-            // Out of the stream loop where it stops at once: the windows'
-            // loop takes more (zero-padded numbers of more than 16 digits,
-            // small negative numbers).
-            const unsigned char* to = any_sign ? stream_run<true>(sums, p, end, next, known)
-                                               : stream_run<false>(sums, p, end, next, known);
-            if (to != p) return to;
-        }
-        // A window of a long number is folded a window at a time too, but
-        // one whose numbers are that long only by their leading zeros
-        // (columns padded wider than 64-bit values) may begin a run of them
-        // (slots_20).
-        switch (kind_of(w, any_sign)) {
-        case fold_kind::linear_4:
-            return steady_run<fold_kind::linear_4>(sums, p, end, next, known);
-        case fold_kind::short_signed:
-            return steady_run<fold_kind::short_signed>(sums, p, end, next, known);
-        case fold_kind::slots_16:
-            return steady_run<fold_kind::slots_16>(sums, p, end, next, known);
-        case fold_kind::slots_20:
-            return steady_run<fold_kind::slots_20>(sums, p, end, next, known);
-        case fold_kind::signed_reduced:
-            break;
-        }
-        // Signed windows that are not od -td2 text's go to the 64-byte loop.
-        const unsigned char* const to = reduced_run(sums, p, end, next, known);
-        if (to != p) return to;
-        return stream_run<true, true>(sums, p, end, next, known);
+        known = false; // (each loop tells it again)
+        auto run = [&](fold_kind kind) {
+            switch (kind) {
+            case linear_4:
+                return steady_run<linear_4>(sums, p, end, next, known);
+            case short_signed:
+                return steady_run<short_signed>(sums, p, end, next, known);
+            case slots_16:
+                return steady_run<slots_16>(sums, p, end, next, known);
+            case slots_20:
+                return steady_run<slots_20>(sums, p, end, next, known);
+            case signed_reduced:
+                return reduced_run(sums, p, end, next, known);
+            case stream_16:
+                return stream_run<false>(sums, p, end, next, known);
+            case signed_stream_16:
+                return stream_run<true>(sums, p, end, next, known);
+            case signed_stream_20:
+                return stream_run<true, true>(sums, p, end, next, known);
+            default: // none, or a fold alone
+                return p;
+            }
+        };
+        for (const fold_kind kind : kRoutes[static_cast<int>(w)][any_sign].run)
+            if (const unsigned char* to = run(kind); to != p || kind == none) return to;
+        return p;
     }
 
     // Out of line: inlined in fold_steady, its constants and the reduced
@@ -1484,7 +1472,7 @@ struct avx2 {
                                                               const unsigned char* p,
                                                               const unsigned char* end,
                                                               window_masks& next, bool& known) {
-        return steady_run<fold_kind::signed_reduced>(sums, p, end, next, known);
+        return steady_run<signed_reduced>(sums, p, end, next, known);
     }
 
     // Out of line: few windows come this way, and its copies of every fold,
@@ -1492,14 +1480,15 @@ struct avx2 {
     [[gnu::noinline]] static void fold_numbers(pending&, adler_sums& into, const unsigned char* p,
                                                std::uint64_t starts, std::uint64_t ends,
                                                std::uint64_t negative, width w) {
-        if (negative == 0 && w == width::up_to_4) {
-            fold_as<fold_kind::linear_4>(into, p, starts, ends, 0);
-        } else if (w == width::up_to_4) {
-            fold_as<fold_kind::short_signed>(into, p, starts, ends, negative);
-        } else if (negative != 0) {
-            fold_slots_wide<true>(into, p, starts, ends, negative);
-        } else {
-            fold_as<fold_kind::slots_20>(into, p, starts, ends, 0);
+        switch (kRoutes[static_cast<int>(w)][negative != 0].alone) {
+        case linear_4:
+            return fold_as<linear_4>(into, p, starts, ends, 0);
+        case short_signed:
+            return fold_as<short_signed>(into, p, starts, ends, negative);
+        case signed_slots:
+            return fold_as<signed_slots>(into, p, starts, ends, negative);
+        default: // (slots_20; the driver takes longer numbers)
+            return fold_as<slots_20>(into, p, starts, ends, 0);
         }
     }
 };

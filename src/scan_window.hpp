@@ -66,13 +66,23 @@ inline digit_runs runs_of(std::uint64_t d) {
     return {r2, r4, r4 & r2 >> 4, r8, r16, r16 & r4 >> 16};
 }
 
-inline width longest_run(std::uint64_t d) {
+// Whether the digits d hold a run of more than n (a width's or a loop's bound).
+template <int n> inline bool longer_than(std::uint64_t d) {
+    static_assert(n == 4 || n == 5 || n == 8 || n == 10 || n == 16 || n == 20);
     const digit_runs r = runs_of(d);
-    if ((r.r8 & d >> 8) == 0) // no run of 9
-        return (r.r4 & d >> 4) != 0 ? width::up_to_8 : width::up_to_4;
-    if ((r.r8 & r.r2 >> 8 & d >> 10) == 0) return width::up_to_10;
-    if ((r.r16 & d >> 16) == 0) return width::up_to_16;
-    return (r.r20 & d >> 20) != 0 ? width::longer : width::up_to_20;
+    return (n == 4    ? r.r4 & d >> 4
+            : n == 5  ? r.r6
+            : n == 8  ? r.r8 & d >> 8
+            : n == 10 ? r.r8 & r.r2 >> 8 & d >> 10
+            : n == 16 ? r.r16 & d >> 16
+                      : r.r20 & d >> 20) != 0;
+}
+
+inline width longest_run(std::uint64_t d) {
+    if (!longer_than<8>(d)) return longer_than<4>(d) ? width::up_to_8 : width::up_to_4;
+    if (!longer_than<10>(d)) return width::up_to_10;
+    if (!longer_than<16>(d)) return width::up_to_16;
+    return longer_than<20>(d) ? width::longer : width::up_to_20;
 }
 
 // A window that holds only digits, white space and signs is cut after its

@@ -1,7 +1,8 @@
 // The AVX2 kernel's lane sums at their bounds (avx2_probe.hpp): brought
 // into the sums with the most values they hold, each the largest, and the
-// wraps of a group of values told from every s1. Skipped where the CPU
-// does not run that kernel.
+// wraps of a group of values told from every s1; and its routing table,
+// each shape sent to a loop that takes it. Skipped where the CPU does not
+// run that kernel.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -127,6 +128,45 @@ TEST(Avx2Lanes, WrapsOfAGroupFromEveryS1) {
         }
     }
     EXPECT_EQ(faults, 0) << "first at " << first;
+}
+
+// Text of one shape, and the loop (design.md section 7) that the routing
+// table (kRoutes) must send it to: one that takes it to its end. A slip in
+// the table leaves the text to the window loop instead, which folds it as
+// exactly, so that only this shows it.
+struct shape_case {
+    const char* name;
+    std::vector<std::string> numbers; // repeated in turn, a space between
+};
+
+const shape_case kShapes[] = {
+    {"unsigned_4_digits_linear_4_A1", {"1234", "5", "67", "890"}},
+    {"signed_4_digits_short_signed_A2", {"-1234", "+5", "67", "-890"}},
+    {"unsigned_10_digits_stream_16_A3", {"4294967295", "1234567", "99999"}},
+    {"signed_10_digits_signed_stream_16_A4", {"-4294967295", "+1234567", "99999", "-123456"}},
+    {"unsigned_20_digits_slots_20_A12", {"18446744073709551615", "12345678901234567"}},
+    {"padded_24_digits_slots_20_A12", {"000018446744073709551615", "000000012345678901234567"}},
+    {"od_td2_signed_reduced_A14", {"-32768", "12345", "-5", "-17", "32767", "-1"}},
+    {"signed_20_digits_signed_stream_20_A16", {"-18446744073709551615", "+12345678901234567"}},
+    {"signed_10_digits_among_small_negative_ones_A16", {"-1234567890", "-5", "-65520", "+7"}},
+};
+
+// Bytes of text after the first window, and the most that the loops may
+// leave of them: less than a window, and the number under way there.
+constexpr std::size_t kShapeBytes = 32 * 64;
+constexpr std::size_t kMostLeft = 64 + 24;
+
+TEST(Avx2Routes, EachShapeGoesToALoopThatTakesIt) {
+    if (!cpu_runs_avx2()) GTEST_SKIP() << "the CPU does not run the AVX2 kernel";
+    for (const shape_case& c : kShapes) {
+        SCOPED_TRACE(c.name);
+        // A window of white space first: the loops may read before the
+        // second, where they are handed the text.
+        std::string text(64, ' ');
+        for (std::size_t i = 0; text.size() < 64 + kShapeBytes; ++i)
+            text += c.numbers[i % c.numbers.size()] + " ";
+        EXPECT_GE(avx2_steady_reach(text, 64), text.size() - kMostLeft);
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The AVX2 kernel's own source, compiled with its flags into the tests
 // (its entry point renamed, see tests/CMakeLists.txt), so that the lane
-// sums' helpers can be called at their bounds (avx2_probe.hpp).
+// sums' helpers can be called at their bounds, and its loops on text
+// (avx2_probe.hpp).
 #include "../src/scan_avx2.cpp"
 
 #include "avx2_probe.hpp"
@@ -41,6 +42,20 @@ wraps_found avx2_lane_wraps(std::uint64_t s1, const lane_totals& before,
     const adlersum::lane_sums l = lanes_of(before);
     const adlersum::group_wraps g = adlersum::lane_wraps(s1, l.values, l.wraps, l.count, lanes);
     return {g.wraps, g.wrapped_at};
+}
+
+std::size_t avx2_steady_reach(std::string_view text, std::size_t from) {
+    using namespace adlersum;
+    const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* p = begin + from;
+    const window_masks m = avx2::classify(p);
+    const std::uint64_t in = before_cut(m);
+    adler_sums sums{1, 0, 0};
+    window_masks next{};
+    bool known = false;
+    const unsigned char* to = avx2::fold_steady(
+        sums, p, begin + text.size(), longest_run(m.digits & in), (m.signs & in) != 0, next, known);
+    return static_cast<std::size_t>(to - begin);
 }
 
 } // namespace testing_support

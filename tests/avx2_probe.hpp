@@ -4,7 +4,9 @@
 // the AVX2 kernel.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace testing_support {
 
@@ -35,5 +37,10 @@ struct wraps_found {
 };
 wraps_found avx2_lane_wraps(std::uint64_t s1, const lane_totals& before,
                             const std::uint32_t (&six)[6]);
+
+// Where the AVX2 kernel's loops (fold_steady) stop in text when they are
+// handed byte `from` (after a cut, at least kReadBefore bytes in) with the
+// width and sign of the window there, as the window loop hands it on.
+std::size_t avx2_steady_reach(std::string_view text, std::size_t from);
 
 } // namespace testing_support
