@@ -39,21 +39,12 @@
 #include "long_number.hpp"
 #include "scan.hpp"
 #include "swar.hpp"
+#include "window_masks.hpp"
 
 namespace adlersum {
 namespace {
 
 inline constexpr int kWindow = 64;
-
-struct window_masks {
-    std::uint64_t digits;
-    std::uint64_t spaces;
-    std::uint64_t signs; // '+' and '-'
-    std::uint64_t minus;
-};
-
-// Which conversion a window's numbers need, by the longest digit run.
-enum class width { up_to_4, up_to_8, up_to_10, up_to_16, up_to_20, longer };
 
 // The runs of digits of d: bit i of rN is set where bytes i to i + N - 1
 // are digits (a run of more than N digits begins at bit i of rN & d >> N).
