@@ -22,7 +22,9 @@
 // there.
 // A kernel may hold the sums of the numbers it converts in its own form
 // (Kernel::pending) as long as Kernel::flush brings them into the exact sums
-// before the word loop runs and before the scan returns.
+// before the word loop runs and before the scan returns; its fold_steady
+// takes them on when it is declared with them, and is otherwise called
+// after they are flushed.
 //
 // Include this only from a kernel's own source file: it is compiled with
 // that kernel's instruction set.
@@ -278,6 +280,20 @@ const unsigned char* finish_number(scan_state& st, const unsigned char*& p,
     return nullptr;
 }
 
+// Kernel::fold_steady, given the kernel's held-back sums where it takes
+// them (and folds on in that form), or else after they are flushed.
+template <class Kernel>
+const unsigned char* fold_steady(typename Kernel::pending& acc, adler_sums& sums,
+                                 const unsigned char* p, const unsigned char* end, width w,
+                                 bool any_sign, window_masks& next, bool& known) {
+    if constexpr (requires { Kernel::fold_steady(acc, sums, p, end, w, any_sign, next, known); }) {
+        return Kernel::fold_steady(acc, sums, p, end, w, any_sign, next, known);
+    } else {
+        Kernel::flush(acc, sums);
+        return Kernel::fold_steady(sums, p, end, w, any_sign, next, known);
+    }
+}
+
 template <class Kernel>
 const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
                                   const unsigned char* end) {
@@ -332,7 +348,7 @@ const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
                     const bool any_sign = (m.signs & in) != 0;
                     const int shape = static_cast<int>(w) * 2 + any_sign;
                     if ((shape == last_shape || w == width::longer) && p - begin >= kReadBefore)
-                        p = Kernel::fold_steady(sums, p, end, w, any_sign, next, next_known);
+                        p = fold_steady<Kernel>(acc, sums, p, end, w, any_sign, next, next_known);
                     last_shape = shape;
                 }
                 continue;
