@@ -24,7 +24,6 @@
 // the driver's word loop.
 #include <immintrin.h>
 
-
 #include "scan_window.hpp"
 
 namespace adlersum {
@@ -459,38 +458,22 @@ inline number_list list_of(std::uint64_t starts, std::uint64_t ends, std::uint64
     fold_window(acc, sums, digit_values, list_of(starts, ends, negative, k), w, k);
 }
 
-// A window's width, and whether it has a sign.
-struct shape {
-    width w;
-    bool any_sign;
-};
-
-// Where run_windows stopped, and whether at a window of the shapes that
-// go to the AVX2 kernel's loops (kHandsOver), with that window's shape.
-struct stop {
-    const unsigned char* at;
-    bool theirs;
-    shape there;
-};
-
 // Converts the windows from p (after a cut) for as long as each holds only
 // digits, white space and signs, numbers of at most 20 digits, and a digit
 // after each sign, and is not the second signed window in a row of the
-// AVX2 kernel's shapes (kHandsOver; `before` is the shape of the windows
-// before p, as the driver tells it). Returns where the first other window
-// begins, or less than a window before the end. Out of line, with its own
-// copy of the held-back sums, so that they and the loop's constants stay
-// in registers.
-[[gnu::noinline]] stop run_windows(avx512::pending& into_acc, adler_sums& into,
-                                   const unsigned char* p, const unsigned char* end, shape before) {
+// AVX2 kernel's shapes (kHandsOver: then `theirs`; `short_before` when
+// the windows before p had signs and numbers of up to 4 digits, which are
+// of those shapes). Returns where the first other window begins, or less
+// than a window before the end. Out of line, with its own copy of the
+// held-back sums, so that they and the loop's constants stay in registers.
+[[gnu::noinline]] const unsigned char* run_windows(avx512::pending& into, adler_sums& sums,
+                                                   const unsigned char* p, const unsigned char* end,
+                                                   bool short_before, bool& theirs) {
     const loop_constants k = make_constants();
-    avx512::pending acc = into_acc;
-    adler_sums& sums = into;
-    stop s{nullptr, false, {width::longer, false}};
-    // Signed windows in a row of the AVX2 kernel's shapes. The driver's
-    // two count as one when theirs is one of those whatever the numbers: a
-    // sign with numbers of up to 4 digits.
-    const unsigned char* theirs_end = before.any_sign && before.w == width::up_to_4 ? p : nullptr;
+    avx512::pending acc = into;
+    // Where the last window of the AVX2 kernel's shapes ends: the next one
+    // there is the second in a row (no state is kept for the others).
+    const unsigned char* theirs_end = short_before ? p : nullptr;
     for (;;) {
         if (end - p < kWindow) break;
         const window cur = look(p, k);
@@ -511,24 +494,16 @@ struct stop {
             const std::uint64_t bad = cur.others | (cur.signs & ~(d >> 1));
             if (_bzhi_u64(bad, take) != 0) break;
             negative_starts = starts & cur.minus << 1;
-            // The window is of the AVX2 kernel's shapes with a sign before
-            // at most kShortSigned digits, or with a run of 17 digits and a
-            // number of at most kShortSigned digits. (Unsigned ones go there
-            // from fold_steady only.) Where the last such window ends tells
-            // whether this one comes right after it, with no state kept for
-            // the other windows.
-            const bool run_17 = (r.r16 & d >> 16) != 0;
-            // (there is a sign before the cut; r6: kShortSigned + 1 digits)
+            // Of the AVX2 kernel's shapes: a sign before a number of at
+            // most kShortSigned digits, or a run of 17 digits and a number
+            // of at most kShortSigned digits (r6: kShortSigned + 1 digits).
+            // (Unsigned ones go there from fold_steady only.)
             static_assert(kShortSigned == 5);
-            // (a short signed number; with a run of 17, a short one of any kind)
-            const std::uint64_t short_starts = starts & ~r.r6;
-            if (kHandsOver && (short_starts & (run_17 ? ~std::uint64_t{0} : cur.signs << 1)) != 0)
+            const std::uint64_t others_first = (r.r16 & d >> 16) != 0 ? ~std::uint64_t{0} : 0;
+            if (kHandsOver && (starts & ~r.r6 & (others_first | cur.signs << 1)) != 0)
                 [[unlikely]] {
-                // (one such window among others is folded here)
-                if (p == theirs_end) {
-                    s = {nullptr, true, {longest_run(d), true}};
-                    break;
-                }
+                theirs = p == theirs_end; // (one among others is folded here)
+                if (theirs) break;
                 theirs_end = p + take;
             }
         }
@@ -540,42 +515,37 @@ struct stop {
         }
         p += take;
     }
-    into_acc = acc;
-    s.at = p;
-    return s;
+    into = acc;
+    return p;
 }
 
 const unsigned char* avx512::fold_steady(pending& acc, adler_sums& sums, const unsigned char* p,
                                          const unsigned char* end, width w, bool any_sign,
                                          [[maybe_unused]] window_masks& next, bool& known) {
     known = false;
+    // The shape of the window at q, when it is one this kernel takes.
+    auto shape_at = [end](const unsigned char* q, width& wq, bool& signs) {
+        const window_masks m = end - q >= kWindow ? classify(q) : window_masks{};
+        const std::uint64_t in = before_cut(m);
+        wq = longest_run(m.digits & in);
+        signs = (m.signs & in) != 0;
+        return in != 0 && (m.signs & in & ~(m.digits >> 1)) == 0;
+    };
+    // After two windows with a run of 17 digits and no sign, a third goes
+    // to the AVX2 kernel's loop of them. (Inside a run of this kernel's
+    // loop, such windows come among signed 64-bit values, which these
+    // windows take, and that loop would end at the next signed window.)
+    bool theirs = kHandsOver && !any_sign && w >= width::up_to_20 && shape_at(p, w, any_sign) &&
+                  !any_sign && w >= width::up_to_20;
+    if (!theirs) p = run_windows(acc, sums, p, end, any_sign && w == width::up_to_4, theirs);
     if constexpr (kHandsOver) {
-        // After two windows with a run of 17 digits and no sign, a third
-        // goes to the AVX2 kernel's loop of them. (Inside a run of this
-        // kernel's loop, such windows come among signed 64-bit values,
-        // which these windows take, and that loop would end at the next
-        // signed window: there they are folded here.)
-        if (!any_sign && w >= width::up_to_20) {
-            const window_masks m = classify(p);
-            const std::uint64_t in = before_cut(m);
-            const width here = longest_run(m.digits & in);
-            if (in != 0 && (m.signs & in) == 0 && here >= width::up_to_20) {
-                flush(acc, sums);
-                return fold_steady_avx2(sums, p, end, here, false, next, known);
-            }
-        }
-    }
-    const stop s = run_windows(acc, sums, p, end, {w, any_sign});
-    if constexpr (kHandsOver) {
-        if (s.theirs) {
-            // The second window in a row of one of the AVX2 kernel's
-            // shapes: to the loop that kernel's fold_steady takes it to, as
-            // after two windows of that shape there.
+        if (theirs) {
             flush(acc, sums);
-            return fold_steady_avx2(sums, s.at, end, s.there.w, s.there.any_sign, next, known);
+            shape_at(p, w, any_sign);
+            return fold_steady_avx2(sums, p, end, w, any_sign, next, known);
         }
     }
-    return s.at;
+    return p;
 }
 
 } // namespace
