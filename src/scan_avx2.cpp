@@ -1499,4 +1499,10 @@ const unsigned char* scan_avx2(scan_state& st, const unsigned char* p, const uns
     return scan_windows<avx2>(st, p, end);
 }
 
+const unsigned char* fold_steady_avx2(adler_sums& sums, const unsigned char* p,
+                                      const unsigned char* end, width w, bool any_sign,
+                                      window_masks& next, bool& known) {
+    return avx2::fold_steady(sums, p, end, w, any_sign, next, known);
+}
+
 } // namespace adlersum

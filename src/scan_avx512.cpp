@@ -13,14 +13,16 @@
 // the digits above the last 16, and saturate exactly past 2^64 - 1; one
 // that fills a window is folded whole (fold_filling_number), or with those
 // after it where such numbers keep coming (fold_long_run), and a window with
-// a number of more than 20 digits one number at a time (fold_any_length). A
-// window this kernel does not take (a byte that ends the reading, a sign
-// without a digit after it, a number that runs on past the span) goes to
-// the AVX2 kernel, and so does a stretch of text from a run of windows of
-// the shapes that kernel's loops take better (see kStretch).
+// a number of more than 20 digits one number at a time (fold_any_length).
+//
+// The windows' driver (scan_window.hpp) walks the span: it hands this
+// kernel each window alone (fold_numbers) and, from the second of one
+// shape, a run of them (fold_steady), which goes on in this kernel's loop
+// (run_windows), or, for the shapes the AVX2 kernel's loops take better
+// (see kShortSigned), in those (fold_steady_avx2). A window neither takes
+// (a byte that ends the reading, a sign without a digit after it) goes to
+// the driver's word loop.
 #include <immintrin.h>
-
-#include <algorithm>
 
 #include "scan_window.hpp"
 
@@ -44,6 +46,7 @@ inline __m512i bytes(int b) {
 struct loop_constants {
     __m512i below_64, space, zero_char, digit_bit, plain_bits, back_8, back_16;
     __m512i wrap_from; // 32-bit lanes
+    __m512i positions; // iota()
 };
 
 inline __m512i opaque(__m512i v) {
@@ -59,11 +62,12 @@ inline loop_constants make_constants() {
         opaque(bytes('0')), opaque(bytes(1)),
         opaque(bytes(3)),   opaque(bytes(8)),
         opaque(bytes(16)),  opaque(_mm512_set1_epi32(static_cast<int>(kWrapThreshold))),
+        opaque(iota()),
     };
 }
 
 struct avx512 {
-    // For skipping long runs of digits; the window loop has its own.
+    // The driver's classification; the loop of windows has its own (look).
     static window_masks classify(const unsigned char* p) {
         const __m512i v = _mm512_loadu_si512(p);
         const std::uint64_t minus = _mm512_cmpeq_epi8_mask(v, bytes('-'));
@@ -105,6 +109,24 @@ struct avx512 {
         sums.s1 = s1 % kModulus;
         acc = pending{};
     }
+
+    // Text where numbers of more than 20 digits keep coming goes to
+    // fold_long_run.
+    static constexpr bool kLongRuns = true;
+
+    // Converts a window's numbers (p the window, its numbers' starts and
+    // ends, those after a '-', and their width, at most up_to_20) into acc.
+    static void fold_numbers(pending& acc, adler_sums& sums, const unsigned char* p,
+                             std::uint64_t starts, std::uint64_t ends, std::uint64_t negative,
+                             width w);
+
+    // Folds the windows from p in this kernel's loop (run_windows), or a
+    // run of the shapes the AVX2 kernel's loops take better in those
+    // (fold_steady_avx2), and returns where it stopped. The held-back sums
+    // acc come first, and go on past it.
+    static const unsigned char* fold_steady(pending& acc, adler_sums& sums, const unsigned char* p,
+                                            const unsigned char* end, width w, bool any_sign,
+                                            window_masks& next, bool& known);
 };
 
 // The list of one window's numbers: where each ends in the window, and -1
@@ -291,9 +313,11 @@ template <slots s> inline void accumulate(avx512::pending& acc, __m512i v, std::
     }
 }
 
+// (Always inlined: out of line, the loop's constants would be passed in
+// memory.)
 template <slots s>
-void fold_list(avx512::pending& acc, adler_sums& sums, __m512i here, const number_list& n,
-               const loop_constants& k) {
+[[gnu::always_inline]] inline void fold_list(avx512::pending& acc, adler_sums& sums, __m512i here,
+                                             const number_list& n, const loop_constants& k) {
     constexpr int per_register = kPerRegister<s>;
     if (acc.count + static_cast<std::uint32_t>(n.count) > avx512::kMaxPending)
         avx512::flush(acc, sums);
@@ -328,13 +352,6 @@ void fold_list(avx512::pending& acc, adler_sums& sums, __m512i here, const numbe
     }
     acc.count += static_cast<std::uint32_t>(n.count);
 }
-
-// Where another kernel has to take over: from `from` through `to` (the
-// same when the rest is too short for a window: then to the end).
-struct handover {
-    const unsigned char* from;
-    const unsigned char* to;
-};
 
 // One window, classified: bit i of each mask for byte i.
 struct window {
@@ -373,160 +390,168 @@ inline window look(const unsigned char* p, const loop_constants& k) {
     return w;
 }
 
-// The kernel that takes the windows this one does not: the AVX2 kernel,
-// whose windows take every shape of text (the CPU probe chooses this kernel
-// only where AVX2 runs too); the word loop when it is not built.
-// Stretches of text (below) go to it only where it is the AVX2 kernel.
+// Whether runs of windows of the shapes the AVX2 kernel's loops take
+// better than these windows go to those loops (fold_steady_avx2): only
+// where that kernel is built.
 #if ADLERSUM_HAVE_AVX2
-inline constexpr scan_fn kTakeOver = scan_avx2;
-inline constexpr bool kHandsStretches = true;
+inline constexpr bool kHandsOver = true;
 #else
-inline constexpr scan_fn kTakeOver = scan_words;
-inline constexpr bool kHandsStretches = false;
+inline constexpr bool kHandsOver = false;
 #endif
 
-// Text that the AVX2 kernel's loops of one shape take better than these
-// windows: numbers of more than 16 digits without signs (its 64-byte loop
-// of 17 to 20 digits and its loop of columns padded past 20 digits), signed
-// ones in windows that also hold a number of at most kShortSigned digits
-// (its 64-byte loop that keeps s1 reduced, for text of values of every
-// length with signs, where a short number after a '-' may wrap s1; signed
-// 64-bit lines, whose values have at most 5 digits with odds of about
-// 10^5 / 2^63, these windows take faster), and a sign before
-// a number of at most kShortSigned digits (its loops of short signed
-// numbers, and those that keep s1 reduced: a '-' before such a number gives
-// a value from the wrap threshold up, which here sends the rest of a window
-// one value at a time). After kInARow such windows in a row, this kernel
-// hands the AVX2 kernel kStretch bytes from the last, or the rest of the
-// span, and looks again where that stretch ends.
+// The windows of those shapes: numbers of more than 16 digits without
+// signs (its loop of 17 to 20 digits, which also takes columns padded past
+// 20 digits), signed ones in windows that also hold a number of at most
+// kShortSigned digits (its 64-byte loop that keeps s1 reduced, for text of
+// values of every length with signs, where a short number after a '-' may
+// wrap s1; signed 64-bit lines, whose values have at most 5 digits with
+// odds of about 10^5 / 2^63, these windows take), and a sign before a
+// number of at most kShortSigned digits (its loops of short signed
+// numbers, and those that keep s1 reduced: a '-' before such a number
+// gives a value from the wrap threshold up, which here sends the rest of a
+// window one value at a time).
 //
 // After a '-', the values from the wrap threshold up are those of 1 to
 // 2^32 - kWrapThreshold = 65520, of at most 5 digits.
 inline constexpr int kShortSigned = 5;
 static_assert((std::uint64_t{1} << 32) - kWrapThreshold < 100000);
-// So that some such windows among text this kernel takes better stay
-// here: at 8 in a row, runs of up to 512 bytes of such text between other
-// text (where this kernel's faster windows make up for them), and a 64-bit
-// value every KiB, are kept, while text where 3 windows in 4 are of that
-// shape (signed lines with a fifth of them small negative) comes to 8 in a
-// row within a few dozen windows (0.75^8 is about 1/10).
-inline constexpr int kInARow = 8;
-// Long enough for the AVX2 kernel's loops to settle, and that the last
-// bytes of each stretch, which it hands to the word loop, count for little;
-// short enough to find text this kernel takes better soon after it starts.
-inline constexpr std::ptrdiff_t kStretch = 64 * 1024;
 
-inline handover stretch(const unsigned char* p, const unsigned char* end) {
-    return end - p > kStretch ? handover{p, p + kStretch} : handover{p, p};
+// Folds the numbers of list n by the slot class of their width w (at most
+// 20 digits), from the window's digit values.
+[[gnu::always_inline]] inline void fold_window(avx512::pending& acc, adler_sums& sums,
+                                               __m512i digit_values, const number_list& n, width w,
+                                               const loop_constants& k) {
+    switch (w) {
+    case width::up_to_4:
+        return fold_list<slots::four>(acc, sums, digit_values, n, k);
+    case width::up_to_8:
+        return fold_list<slots::eight>(acc, sums, digit_values, n, k);
+    case width::up_to_10:
+        return fold_list<slots::ten>(acc, sums, digit_values, n, k);
+    case width::up_to_16:
+        return fold_list<slots::sixteen>(acc, sums, digit_values, n, k);
+    case width::up_to_20:
+    case width::longer: // (never: fold_any_length takes those)
+        return fold_list<slots::twenty>(acc, sums, digit_values, n, k);
+    }
 }
 
-// Converts windows from p, which follows white space, is at a sign that
-// begins a number, or starts the scan.
-handover run_windows(avx512::pending& acc, adler_sums& sums, const unsigned char* p,
-                     const unsigned char* end) {
+// The list of the numbers that begin at `starts` and end at `ends` (the
+// bits of one window), those after a '-' at `negative`.
+inline number_list list_of(std::uint64_t starts, std::uint64_t ends, std::uint64_t negative,
+                           const loop_constants& k) {
+    return {_mm512_mask_compress_epi8(_mm512_set1_epi8(-1), ends, k.positions),
+            static_cast<int>(_mm_popcnt_u64(ends)),
+            negative == 0 ? 0 : static_cast<std::uint32_t>(_pext_u64(negative, starts))};
+}
+
+// Out of line: few windows come this way, and its copies of every slot
+// class, inlined in the driver, would crowd the loops.
+[[gnu::noinline]] void avx512::fold_numbers(pending& acc, adler_sums& sums, const unsigned char* p,
+                                            std::uint64_t starts, std::uint64_t ends,
+                                            std::uint64_t negative, width w) {
     const loop_constants k = make_constants();
-    const __m512i positions = iota();
-    int theirs = 0; // windows in a row of the shapes the AVX2 kernel takes better
+    // The digits run from each start to its end (none ends at the
+    // window's last byte, which the cut leaves after it).
+    const std::uint64_t digits = (ends << 1) - starts;
+    const __m512i digit_values = _mm512_maskz_sub_epi8(digits, _mm512_loadu_si512(p), k.zero_char);
+    fold_window(acc, sums, digit_values, list_of(starts, ends, negative, k), w, k);
+}
+
+// Converts the windows from p (after a cut) for as long as each holds only
+// digits, white space and signs, numbers of at most 20 digits, and a digit
+// after each sign, and is not the second signed window in a row of the
+// AVX2 kernel's shapes (kHandsOver: then `theirs`; `short_before` when
+// the windows before p had signs and numbers of up to 4 digits, which are
+// of those shapes). Returns where the first other window begins, or less
+// than a window before the end. Out of line, with its own copy of the
+// held-back sums, so that they and the loop's constants stay in registers.
+[[gnu::noinline]] const unsigned char* run_windows(avx512::pending& into, adler_sums& sums,
+                                                   const unsigned char* p, const unsigned char* end,
+                                                   bool short_before, bool& theirs) {
+    const loop_constants k = make_constants();
+    avx512::pending acc = into;
+    // Where the last window of the AVX2 kernel's shapes ends: the next one
+    // there is the second in a row (no state is kept for the others).
+    const unsigned char* theirs_end = short_before ? p : nullptr;
     for (;;) {
-        if (end - p < kWindow) return {p, p};
+        if (end - p < kWindow) break;
         const window cur = look(p, k);
         // The cut: after the last white space (a byte below it that stops
         // the reading is found below, among the others) or before the last
         // sign, which begins the next window. The next window waits on it,
         // the price of never carrying a number.
         const std::uint64_t cut_after = cur.low | cur.signs >> 1;
-        if (cut_after == 0) { // a long number or a stray byte
-            // A number that fills the window is folded here when it ends in
-            // the span: where such numbers keep coming, by fold_long_run,
-            // with the shorter ones among them.
-            avx512::flush(acc, sums);
-            if ((cur.digits | (cur.signs & 1)) == ~std::uint64_t{0}) {
-                if (const unsigned char* stop = fold_long_run<avx512>(sums, p, end, p); stop != p) {
-                    p = stop;
-                    continue;
-                }
-            }
-            if (const unsigned char* next =
-                    fold_filling_number<avx512>(sums, p, end, cur.digits, cur.signs)) {
-                p = next;
-                continue;
-            }
-            return {p, p + kWindow};
-        }
+        if (cut_after == 0) break; // a long number or a stray byte
         const unsigned take = kWindow - static_cast<unsigned>(_lzcnt_u64(cut_after));
         const std::uint64_t d = _bzhi_u64(cur.digits, take);
         const std::uint64_t ends = d & ~(d >> 1);
         const std::uint64_t starts = d & ~(d << 1);
-        // The window is of the AVX2 kernel's shapes with a run of 17 digits
-        // and no sign, with a sign before at most kShortSigned digits, or
-        // with a run of 17 digits, a sign, and a number of at most
-        // kShortSigned digits.
         const digit_runs r = runs_of(d);
-        bool theirs_here = (r.r16 & d >> 16) != 0;
         std::uint64_t negative_starts = 0;
         if (_bzhi_u64(cur.others | cur.signs, take) != 0) [[unlikely]] {
             // Each sign before the cut must have a digit right after it.
             const std::uint64_t bad = cur.others | (cur.signs & ~(d >> 1));
-            if (_bzhi_u64(bad, take) != 0) return {p, p + take};
+            if (_bzhi_u64(bad, take) != 0) break;
             negative_starts = starts & cur.minus << 1;
-            // (there is a sign before the cut; r6: kShortSigned + 1 digits)
+            // Of the AVX2 kernel's shapes: a sign before a number of at
+            // most kShortSigned digits, or a run of 17 digits and a number
+            // of at most kShortSigned digits (r6: kShortSigned + 1 digits).
+            // (Unsigned ones go there from fold_steady only.)
             static_assert(kShortSigned == 5);
-            // (a short signed number; with a run of 17, a short one of any kind)
-            const std::uint64_t short_starts = starts & ~r.r6;
-            theirs_here = (short_starts & (theirs_here ? ~std::uint64_t{0} : cur.signs << 1)) != 0;
-        }
-        theirs = kHandsStretches && theirs_here ? theirs + 1 : 0;
-        if (kHandsStretches && theirs == kInARow) [[unlikely]]
-            return stretch(p, end);
-        if (ends != 0) {
-            number_list n;
-            n.count = static_cast<int>(_mm_popcnt_u64(ends));
-            n.ends = _mm512_mask_compress_epi8(_mm512_set1_epi8(-1), ends, positions);
-            n.negative = negative_starts == 0
-                             ? 0
-                             : static_cast<std::uint32_t>(_pext_u64(negative_starts, starts));
-            switch (longest_run(d)) {
-            case width::up_to_4:
-                fold_list<slots::four>(acc, sums, cur.digit_values, n, k);
-                break;
-            case width::up_to_8:
-                fold_list<slots::eight>(acc, sums, cur.digit_values, n, k);
-                break;
-            case width::up_to_10:
-                fold_list<slots::ten>(acc, sums, cur.digit_values, n, k);
-                break;
-            case width::up_to_16:
-                fold_list<slots::sixteen>(acc, sums, cur.digit_values, n, k);
-                break;
-            case width::up_to_20:
-                fold_list<slots::twenty>(acc, sums, cur.digit_values, n, k);
-                break;
-            case width::longer: // one at a time
-                avx512::flush(acc, sums);
-                fold_any_length(sums, p, starts, ends, negative_starts, p);
-                break;
+            const std::uint64_t others_first = (r.r16 & d >> 16) != 0 ? ~std::uint64_t{0} : 0;
+            if (kHandsOver && (starts & ~r.r6 & (others_first | cur.signs << 1)) != 0)
+                [[unlikely]] {
+                theirs = p == theirs_end; // (one among others is folded here)
+                if (theirs) break;
+                theirs_end = p + take;
             }
+        }
+        const width w = longest_run(d);
+        if (ends != 0) {
+            if (w == width::longer) break;
+            fold_window(acc, sums, cur.digit_values, list_of(starts, ends, negative_starts, k), w,
+                        k);
         }
         p += take;
     }
+    into = acc;
+    return p;
+}
+
+const unsigned char* avx512::fold_steady(pending& acc, adler_sums& sums, const unsigned char* p,
+                                         const unsigned char* end, width w, bool any_sign,
+                                         [[maybe_unused]] window_masks& next, bool& known) {
+    known = false;
+    // The shape of the window at q, when it is one this kernel takes.
+    auto shape_at = [end](const unsigned char* q, width& wq, bool& signs) {
+        const window_masks m = end - q >= kWindow ? classify(q) : window_masks{};
+        const std::uint64_t in = before_cut(m);
+        wq = longest_run(m.digits & in);
+        signs = (m.signs & in) != 0;
+        return in != 0 && (m.signs & in & ~(m.digits >> 1)) == 0;
+    };
+    // After two windows with a run of 17 digits and no sign, a third goes
+    // to the AVX2 kernel's loop of them. (Inside a run of this kernel's
+    // loop, such windows come among signed 64-bit values, which these
+    // windows take, and that loop would end at the next signed window.)
+    bool theirs = kHandsOver && !any_sign && w >= width::up_to_20 && shape_at(p, w, any_sign) &&
+                  !any_sign && w >= width::up_to_20;
+    if (!theirs) p = run_windows(acc, sums, p, end, any_sign && w == width::up_to_4, theirs);
+    if constexpr (kHandsOver) {
+        if (theirs) {
+            flush(acc, sums);
+            shape_at(p, w, any_sign);
+            return fold_steady_avx2(sums, p, end, w, any_sign, next, known);
+        }
+    }
+    return p;
 }
 
 } // namespace
 
 const unsigned char* scan_avx512(scan_state& st, const unsigned char* p, const unsigned char* end) {
-    avx512::pending acc{};
-    for (;;) {
-        if (st.tok.at != phase::between)
-            if (const unsigned char* stop = finish_number<avx512, true>(st, p, end)) return stop;
-        const handover h = run_windows(acc, st.sums, p, end);
-        avx512::flush(acc, st.sums);
-        if (h.to == h.from) // too near the end for another window
-            return kTakeOver(st, h.from, end);
-        // The window that stopped this kernel: where the reading ends, or
-        // the start of a number that runs on to the end of the span.
-        if (const unsigned char* stop = kTakeOver(st, h.from, h.to); stop != h.to) return stop;
-        p = h.to;
-    }
+    return scan_windows<avx512>(st, p, end);
 }
 
 } // namespace adlersum

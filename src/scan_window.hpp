@@ -22,7 +22,9 @@
 // there.
 // A kernel may hold the sums of the numbers it converts in its own form
 // (Kernel::pending) as long as Kernel::flush brings them into the exact sums
-// before the word loop runs and before the scan returns.
+// before the word loop runs and before the scan returns; its fold_steady
+// takes them on when it is declared with them, and is otherwise called
+// after they are flushed.
 //
 // Include this only from a kernel's own source file: it is compiled with
 // that kernel's instruction set.
@@ -39,21 +41,12 @@
 #include "long_number.hpp"
 #include "scan.hpp"
 #include "swar.hpp"
+#include "window_masks.hpp"
 
 namespace adlersum {
 namespace {
 
 inline constexpr int kWindow = 64;
-
-struct window_masks {
-    std::uint64_t digits;
-    std::uint64_t spaces;
-    std::uint64_t signs; // '+' and '-'
-    std::uint64_t minus;
-};
-
-// Which conversion a window's numbers need, by the longest digit run.
-enum class width { up_to_4, up_to_8, up_to_10, up_to_16, up_to_20, longer };
 
 // The runs of digits of d: bit i of rN is set where bytes i to i + N - 1
 // are digits (a run of more than N digits begins at bit i of rN & d >> N).
@@ -297,6 +290,20 @@ const unsigned char* finish_number(scan_state& st, const unsigned char*& p,
     return nullptr;
 }
 
+// Kernel::fold_steady, given the kernel's held-back sums where it takes
+// them (and folds on in that form), or else after they are flushed.
+template <class Kernel>
+const unsigned char* fold_steady(typename Kernel::pending& acc, adler_sums& sums,
+                                 const unsigned char* p, const unsigned char* end, width w,
+                                 bool any_sign, window_masks& next, bool& known) {
+    if constexpr (requires { Kernel::fold_steady(acc, sums, p, end, w, any_sign, next, known); }) {
+        return Kernel::fold_steady(acc, sums, p, end, w, any_sign, next, known);
+    } else {
+        Kernel::flush(acc, sums);
+        return Kernel::fold_steady(sums, p, end, w, any_sign, next, known);
+    }
+}
+
 template <class Kernel>
 const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
                                   const unsigned char* end) {
@@ -351,7 +358,7 @@ const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
                     const bool any_sign = (m.signs & in) != 0;
                     const int shape = static_cast<int>(w) * 2 + any_sign;
                     if ((shape == last_shape || w == width::longer) && p - begin >= kReadBefore)
-                        p = Kernel::fold_steady(sums, p, end, w, any_sign, next, next_known);
+                        p = fold_steady<Kernel>(acc, sums, p, end, w, any_sign, next, next_known);
                     last_shape = shape;
                 }
                 continue;
