@@ -43,12 +43,15 @@
 // value modulo 2^32 from the same multiply-adds.
 //
 // Where small numbers after a '-' keep coming (od -td2 text, or such
-// numbers among others), s1 is kept reduced, so that no step takes a branch
-// that the values make random (step_remainder, step_short). Windows that
-// take the same way as the one before go to the loops that avx2::kRoutes
-// names, which classify only what that way needs and test only what could
-// make a window take another; numbers of more than 20 digits that keep
-// coming, to fold_long_run.
+// numbers among others), s1 is kept reduced (step_short), or as a fraction
+// of 2^64 whose steps are an add and a select (fraction_run: signed numbers
+// of up to 20 digits four at a time, the first four that end in the 64
+// bytes from where the last four ended), so that no step takes a branch
+// that the values make random. Windows that take the same way as the one
+// before go to the loops that avx2::kRoutes names, which classify only
+// what that way needs and test only what could make a window take
+// another; numbers of more than 20 digits that keep coming, to
+// fold_long_run.
 #include <immintrin.h>
 
 #include "scan_window.hpp"
@@ -169,8 +172,9 @@ inline __m256i slot_values(__m128i first, __m128i second) {
 
 // Small numbers after a '-' (negated values from the wrap threshold up)
 // wrap s1 or not as s1 happens to be, on a branch of add_counted that mixed
-// text mispredicts; the loops that keep s1 reduced take them. Whether a
-// block holds two or more (starts in negative, r6 where 6 digits begin):
+// text mispredicts; the loops that keep s1 reduced, or as a fraction, take
+// them. Whether a block holds two or more (starts in negative, r6 where 6
+// digits begin):
 inline bool small_negatives(std::uint64_t negative, std::uint64_t r6) {
     const std::uint64_t small = negative & ~r6;
     return (small & (small - 1)) != 0;
@@ -183,7 +187,8 @@ inline bool small_negatives(std::uint64_t negative, std::uint64_t r6) {
 inline constexpr int kWindowsWithoutSmall16 = 8;
 
 // stream_run<true, true> goes back to the windows' loops after a period
-// of this many bytes (32 blocks) without a value that may wrap s1.
+// of this many bytes (32 blocks) without a value that may wrap s1, or
+// without a number of 5 digits or more.
 inline constexpr std::ptrdiff_t kSmallPeriod = 32 * kWindow;
 
 // The values of four slots, as slot_values takes two, in 64-bit lanes
@@ -201,27 +206,6 @@ inline __m256i quad_values(__m128i a, __m128i b, __m128i c, __m128i d) {
     return _mm256_add_epi64(
         _mm256_mul_epu32(eights, _mm256_set1_epi64x(static_cast<long long>(kTen8))),
         _mm256_srli_epi64(eights, 32));
-}
-
-// Lanes of values (32-bit) from the wrap threshold up, as their sign bits:
-// the values that may wrap s1.
-inline __m128i may_wrap(__m128i values) {
-    return _mm_and_si128(
-        values, _mm_cmpgt_epi32(values, _mm_set1_epi32(static_cast<int>(kWrapThreshold - 1))));
-}
-
-// Steps s1 kept reduced, and s2, by the values in 32-bit lanes 0 and 1 of
-// values, the second with second only (step_remainder). Returns s1.
-inline std::uint64_t step_two_reduced(std::uint64_t s1, std::uint64_t& s2, __m128i values,
-                                      bool second) {
-    const auto pair = static_cast<std::uint64_t>(_mm_cvtsi128_si64(values));
-    s1 = step_remainder(s1, static_cast<std::uint32_t>(pair));
-    s2 += s1;
-    if (second) {
-        s1 = step_remainder(s1, static_cast<std::uint32_t>(pair >> 32));
-        s2 += s1;
-    }
-    return s1;
 }
 
 // Without a wrap, n values v_0..v_(n-1) add T = sum(v_i) to s1 and n * s1
@@ -525,54 +509,138 @@ inline void fold_slots_wide(adler_sums& into, const unsigned char* p, std::uint6
     into = sums;
 }
 
-// Folds the numbers of up to 20 digits that end in a block at p, two at a
-// time, their values formed as fold_slots_wide forms them, with s1 reduced
-// on entry and kept so (step_remainder): the first begins at first (before
-// p, for one that runs on from the block before), the others at the bits
-// of starts, and each ends before a bit of afters; first_minus and
-// negative tell those after a '-'. The
-// values that may wrap s1 are or'ed into wraps (may_wrap). Each adds less
-// than kModulus to s2 (the caller's to keep in bounds). Reads the 32 bytes
-// before p.
-[[gnu::always_inline]] inline void fold_block_reduced(adler_sums& sums, const unsigned char* p,
-                                                      std::ptrdiff_t first, std::uint64_t starts,
-                                                      std::uint64_t afters,
-                                                      std::uint64_t first_minus,
-                                                      std::uint64_t negative, __m128i& wraps) {
-    if (afters == 0) return;
-    std::uint64_t s1 = sums.s1;
-    for (;;) {
+// The loop of signed numbers of up to 20 digits (stream_run's wide form,
+// fraction_run) keeps s1 as a fraction: f = X * kFraction modulo 2^64, for an X
+// congruent to s1 modulo kModulus and below kMostFractionOf. With X = q *
+// kModulus + r, X * kFraction is q * 2^64 + q * e + r * kFraction (e as at
+// kFraction, in step_remainder), and q * e + r * kFraction stays below 2^64
+// (r * kFraction <= 2^64 + e - kFraction, q * e < kFraction - e), so that f
+// is r * kFraction plus q * e, less than one kFraction; then
+// - r is the high half of f * kModulus (r * 2^64 + e * X, e * X < 2^64:
+//   fraction_remainder), and a value's step, X + v, adds v * kFraction to f,
+//   off s1's chain of steps;
+// - a value 2^32 - m that may wrap s1 (m < kModulus) wraps it where r >= m,
+//   that is where f >= m * kFraction, and (2^32 - m) * kFraction - 2^32 *
+//   kFraction is 2^64 - m * kFraction modulo 2^64: f plus that carries out
+//   of 64 bits exactly where the value wraps, and is then the fraction of X
+//   + v - 2^32 (step_fraction).
+// A step is an add and a select, where step_remainder's chain is an add and
+// two multiplies; s2 takes the sum of the fractions after each value, which
+// is the fraction of the sum of their X.
+inline constexpr std::uint64_t kFractionError = kFraction * kModulus; // e: 2^64 + e, less 2^64
+inline constexpr std::uint64_t kMostFractionOf = std::uint64_t{1} << 50;
+static_assert([] {
+    __extension__ using u128 = unsigned __int128;
+    return (kMostFractionOf / kModulus) * kFractionError < kFraction - kFractionError &&
+           u128{kMostFractionOf} * kFractionError < u128{1} << 64;
+}());
+// 2^32 * kFraction modulo 2^64, the fraction of 2^32, taken off a step
+// where the value wraps.
+inline constexpr std::uint64_t kWrapFraction = kFraction << 32;
+alignas(16) inline constexpr std::uint64_t kWrapFractionLanes[2] = {kWrapFraction, kWrapFraction};
+
+inline std::uint64_t fraction_of(std::uint64_t s1) {
+    return s1 * kFraction;
+}
+
+inline std::uint64_t fraction_remainder(std::uint64_t f) {
+    __extension__ using u128 = unsigned __int128;
+    return static_cast<std::uint64_t>(static_cast<u128>(f) * kModulus >> 64);
+}
+
+// The steps of two values (32-bit lanes 0 and 1) in 64-bit lanes: plain, v
+// * kFraction modulo 2^64, and wrapped, that less kWrapFraction where the
+// value may wrap s1 (from the wrap threshold up) and plain elsewhere, where
+// both are the same step; may_wrap marks the first kind.
+struct fraction_steps {
+    __m128i plain;
+    __m128i wrapped;
+    __m128i may_wrap;
+};
+
+inline fraction_steps steps_of(__m128i values) {
+    const __m128i v = _mm_cvtepu32_epi64(values);
+    const __m128i low = _mm_set1_epi64x(static_cast<std::uint32_t>(kFraction));
+    const __m128i high = _mm_set1_epi64x(static_cast<long long>(kFraction >> 32));
+    const __m128i plain =
+        _mm_add_epi64(_mm_mul_epu32(v, low), _mm_slli_epi64(_mm_mul_epu32(v, high), 32));
+    const __m128i may_wrap =
+        _mm_cmpgt_epi64(v, _mm_set1_epi64x(static_cast<long long>(kWrapThreshold - 1)));
+    const __m128i wrap = _mm_load_si128(reinterpret_cast<const __m128i*>(kWrapFractionLanes));
+    return {plain, _mm_sub_epi64(plain, _mm_and_si128(wrap, may_wrap)), may_wrap};
+}
+
+// The step of f by one value, from its plain and wrapped steps: where f
+// plus wrapped carries, the value wraps s1 (or both steps are the same).
+// The add and the select written out: the compilers make a branch of the
+// select (which values wrap is as random as they are), or a longer chain of
+// a flag's byte and a mask.
+inline std::uint64_t step_fraction(std::uint64_t f, std::uint64_t plain, std::uint64_t wrapped) {
+    std::uint64_t after = f;
+    const std::uint64_t after_plain = f + plain;
+    asm("add %[wrapped], %[after]\n\tcmovnc %[after_plain], %[after]"
+        : [after] "+r"(after)
+        : [wrapped] "rm"(wrapped), [after_plain] "r"(after_plain)
+        : "cc");
+    return after;
+}
+
+// The loop takes the first four numbers that end in the 64 bytes at p (all
+// of them where fewer end there) and goes on from the end of the last:
+// four slots and no branch on how many numbers there are.
+inline constexpr int kNumbersAtATime = 4;
+
+// Between two times the loop takes f back to the fraction of s1 (X below
+// kModulus: on entry, and at the first turn from kSmallPeriod bytes on),
+// its turns begin in kSmallPeriod bytes and each takes numbers that end in
+// the 64 bytes it begins at: at most half of kSmallPeriod + kWindow bytes
+// (a digit and the byte after it each). Each adds less than 2^32 to X, so
+// that X stays below kModulus + that many times 2^32, and the sum that s2
+// takes in a turn (the four slots' X, an empty one's the X before it)
+// below four times that, well below kMostFractionOf.
+inline constexpr std::uint64_t kMostFractionSteps = (kSmallPeriod + kWindow) / 2;
+static_assert(kNumbersAtATime * (kModulus + kMostFractionSteps * (std::uint64_t{1} << 32)) <
+              kMostFractionOf);
+
+// Folds into f (s1 as a fraction) and s2 the first four numbers that end
+// before bits of afters in the 64 bytes at p (fewer where fewer end): the
+// j-th begins at the j-th bit of starts (which holds no other bits) and
+// follows a '-' where that bit is in negative. Each of up to 20 digits, its
+// value formed as fold_slots_wide forms it. A slot past the last number
+// finds neither bit: both places are 64, the slot is empty and its value 0,
+// which leaves f as it is, and what its step adds to s2 is taken off. The
+// values that may wrap s1 are or'ed into wraps (their sign bits). Adds less
+// than kModulus to s2. Reads the 32 bytes before p.
+[[gnu::always_inline]] inline std::uint64_t
+fold_four_fractions(std::uint64_t f, std::uint64_t& s2, const unsigned char* p,
+                    std::uint64_t starts, std::uint64_t afters, std::uint64_t negative, int present,
+                    __m128i& wraps) {
+    std::uint64_t sum = 0; // the fractions after each step
+    for (int pair = 0; pair < kNumbersAtATime / 2; ++pair) {
+        const auto first_a = static_cast<std::ptrdiff_t>(_tzcnt_u64(starts));
+        starts = _blsr_u64(starts);
         const auto after_a = static_cast<std::ptrdiff_t>(_tzcnt_u64(afters));
         afters = _blsr_u64(afters);
-        const std::ptrdiff_t n_a = after_a - first;
-        const __m256i digits_a = wide_slot(p + after_a - 1, n_a);
-        const __m256i a = fours(digits_a, first_minus);
-        // b with no branch on whether there is one: a block's numbers are
-        // as often odd as even. Past the last, neither bit is found, both
-        // places are 64, and the slot is empty; its value, 0, leaves s1 as
-        // it is, and what its step added to s2 is taken off again.
-        const bool has_b = afters != 0;
+        const __m256i digits_a = wide_slot(p + after_a - 1, after_a - first_a);
+        const __m256i a = fours(digits_a, negative >> (first_a & 63) & 1);
         const auto first_b = static_cast<std::ptrdiff_t>(_tzcnt_u64(starts));
         starts = _blsr_u64(starts);
         const auto after_b = static_cast<std::ptrdiff_t>(_tzcnt_u64(afters));
         afters = _blsr_u64(afters);
         const __m256i digits_b = wide_slot(p + after_b - 1, after_b - first_b);
         const __m256i b = fours(digits_b, negative >> (first_b & 63) & 1);
-        // (Whether a number may have 20 digits is not asked first: that
-        // varies from block to block as the text does, and its branch
-        // would be mispredicted where the test of the groups is not.)
-        const __m128i values = wide_pair_values(digits_a, a, digits_b, b);
-        wraps = _mm_or_si128(wraps, may_wrap(values));
-        s1 = step_two_reduced(s1, sums.s2, values, true);
-        if (afters == 0) {
-            sums.s2 -= has_b ? 0 : s1;
-            break;
-        }
-        first = static_cast<std::ptrdiff_t>(_tzcnt_u64(starts));
-        starts = _blsr_u64(starts);
-        first_minus = negative >> first & 1;
+        const fraction_steps st = steps_of(wide_pair_values(digits_a, a, digits_b, b));
+        wraps = _mm_or_si128(wraps, st.may_wrap);
+        f = step_fraction(f, static_cast<std::uint64_t>(_mm_cvtsi128_si64(st.plain)),
+                          static_cast<std::uint64_t>(_mm_cvtsi128_si64(st.wrapped)));
+        sum += f;
+        f = step_fraction(f, static_cast<std::uint64_t>(_mm_extract_epi64(st.plain, 1)),
+                          static_cast<std::uint64_t>(_mm_extract_epi64(st.wrapped, 1)));
+        sum += f;
     }
-    sums.s1 = s1;
+    sum -= static_cast<std::uint64_t>(kNumbersAtATime - present) * f;
+    s2 += fraction_remainder(sum);
+    return f;
 }
 
 // Digit values of the 32 bytes at p, zero where a byte is not a digit, and
@@ -1143,7 +1211,8 @@ struct avx2 {
     // number under way of more than `most`; (a) at a 5-digit number that
     // begins above '5' (it may pass kModulus), or kWindowsWithoutSmall16
     // windows without a small negative one; (b) at two in a block
-    // (small_negatives); (c) after kSmallPeriod bytes with none that may wrap.
+    // (small_negatives); (c) after kSmallPeriod bytes with none that may wrap,
+    // or none of more than `over` digits.
     struct fold_limits {
         int over, most;
         bool after_zeros;
@@ -1158,7 +1227,7 @@ struct avx2 {
         {4, 5, false},  // signed_reduced: fold_short_signed<5>, s1 reduced, A14 (a)
         {4, 16, false}, // stream_16: stream_run<false>, A3
         {4, 16, false}, // signed_stream_16: stream_run<true>, A4 (b)
-        {4, 20, false}, // signed_stream_20: stream_run<true, true>, s1 reduced, A16 (c)
+        {4, 20, false}, // signed_stream_20: fraction_run, s1 as a fraction, A16 (c)
     };
     static_assert(sizeof kLimits / sizeof kLimits[0] == signed_stream_20 + 1);
 
@@ -1325,88 +1394,76 @@ struct avx2 {
 
     // Folds, from p (between numbers, or at the first byte of one, with
     // kReadBefore readable bytes before it), numbers parted by white space
-    // (or with signs, by signs too), for as long as they come, 64 bytes at
-    // a time: not cut at the last white space, so that where the next block
-    // begins does not wait for this one's masks. A number that runs on past
-    // a block is folded with the next, from its first digit there
-    // (`pending`, before the block). Returns where it stopped: at p, or at
-    // the first byte (a sign, maybe) of the number under way there; at p,
-    // the masks of the block there in `next` when they are whole (`known`).
-    // The two loops differ by their bounds (kLimits): numbers of 5 to 16
-    // digits in the lanes' sums (fold_group), or wide, signed ones of up to
-    // 20 with s1 kept reduced (fold_block_reduced), for text that mixes
-    // numbers of every length and small ones after a '-', and signed 64-bit
-    // values, which the windows would take one window at a time.
+    // (or with signs, by signs too), for as long as they come. Returns
+    // where it stopped: at p, or at the first byte (a sign, maybe) of the
+    // number under way there; at p, the masks of the 64 bytes there in
+    // `next` when they are whole (`known`). Two loops, bounded by kLimits:
+    // - numbers of 5 to 16 digits, 64 bytes at a time, in the lanes' sums
+    //   (fold_group): not cut at the last white space, so that where the
+    //   next block begins does not wait for this one's masks; a number that
+    //   runs on past a block is folded with the next, from its first digit
+    //   there (`pending`, before the block). With signs, a block with two
+    //   small numbers after a '-' or more ends the loop: they go faster with
+    //   s1 kept reduced (reduced_run, or the wide loop). It stops at a block
+    //   of numbers of up to 4 digits alone (fold_linear's and
+    //   fold_short_signed's).
+    // - wide: signed numbers of up to 20 digits, with s1 kept as a fraction
+    //   (fold_four_fractions): text that mixes numbers of every length, some
+    //   of them small ones after a '-', whose values wrap s1 or not as s1
+    //   happens to be, and signed 64-bit values, which the windows would
+    //   take one window at a time. Four numbers at a time, the first four
+    //   that end in the 64 bytes at p, and on from the end of the last (so
+    //   that no branch depends on how many numbers a block holds, which
+    //   varies as the text does). It ends after a period without a value
+    //   that may wrap s1, where the windows' loops are faster for numbers of
+    //   up to 16 digits, or without a number of 5 digits or more.
     template <bool signs, bool wide = false>
     [[gnu::noinline]] static const unsigned char*
     stream_run(adler_sums& into, const unsigned char* p, const unsigned char* end,
                window_masks& next, bool& known) {
         static_assert(signs || !wide);
-        // The most digits a number may have: those of a 16-byte slot, or of
-        // a 64-bit value.
-        constexpr fold_kind kind = !signs ? stream_16 : wide ? signed_stream_20 : signed_stream_16;
-        constexpr std::ptrdiff_t kLongest = kLimits[kind].most;
-        const class_constants k = loop_class_constants();
-        adler_sums sums = into;
-        // With s1 reduced, each value adds less than kModulus to s2: from s2
-        // below kModulus, it is reduced only at the end (kMostReducedSteps).
-        if constexpr (wide) reduce(sums);
-        lane_sums lanes;
-        under_way u;
-        // wide: values since the last period's end that may wrap s1 (their
-        // sign bits, may_wrap), of the ones folded; set at first, so that
-        // the loop takes two periods at least.
-        __m128i wraps = _mm_set1_epi32(-1);
-        const unsigned char* period_end = p + kSmallPeriod;
-        window_masks m;
-        for (;; p += kWindow) {
-            if (end - p < kWindow) {
-                // (the masks of the block before are not the next one's:
-                // dropped, they need not be kept through the block's folds)
-                m = window_masks{};
-                break;
-            }
-            m = classify < signs ? signs_sought::always : signs_sought::never > (p, k);
-            if ((m.digits | m.spaces | m.signs) != ~std::uint64_t{0}) break;
-            const std::uint64_t d = m.digits;
-            const std::uint64_t after_digit = d << 1 | static_cast<std::uint64_t>(u.carry);
-            // The bytes right after a number (a sign too begins the next).
-            std::uint64_t afters = (m.spaces | m.signs) & after_digit;
-            if constexpr (signs) {
-                // A sign with no digit after it: in this block, or at its start.
-                if ((m.signs & ~(d >> 1) & ~(std::uint64_t{1} << 63)) != 0 ||
-                    (u.sign_before & ~d & 1) != 0)
+        if constexpr (wide) {
+            return fraction_run(into, p, end, next, known);
+        } else {
+            constexpr fold_kind kind = signs ? signed_stream_16 : stream_16;
+            constexpr std::ptrdiff_t kLongest = kLimits[kind].most;
+            const class_constants k = loop_class_constants();
+            adler_sums sums = into;
+            lane_sums lanes;
+            under_way u;
+            window_masks m;
+            for (;; p += kWindow) {
+                if (end - p < kWindow) {
+                    // (the masks of the block before are not the next one's:
+                    // dropped, they need not be kept through the block's folds)
+                    m = window_masks{};
                     break;
-            }
-            if (longer_than<kLongest>(d)) break;
-            if (u.carry) {
-                // The number under way has at most kLongest digits, and ends here.
-                const std::ptrdiff_t n =
-                    static_cast<std::ptrdiff_t>(_tzcnt_u64(afters)) - u.pending;
-                if (afters == 0 || n > kLongest) break;
-            } else if (!longer_than<kLimits[kind].over>(d)) {
-                break; // numbers of up to 4 digits
-            }
-            const std::uint64_t all_starts = d & ~after_digit;
-            // bit i: byte i - 1 is a '-' (and a sign)
-            const std::uint64_t minus_at = m.minus << 1 | u.minus_before;
-            const std::uint64_t negative = all_starts & minus_at;
-            if constexpr (wide) {
-                // Back to the windows' loops after a period of blocks without
-                // a small negative number, as steady_run leaves its reduced loops.
-                if (p >= period_end) {
-                    if (_mm_movemask_ps(_mm_castsi128_ps(wraps)) == 0) break;
-                    wraps = _mm_setzero_si128();
-                    period_end = p + kSmallPeriod;
                 }
-                const block_numbers b = numbers_ending(u, all_starts, afters, negative);
-                // (u taken past the block before its numbers are folded: the
-                // block's masks are done with then, which leaves the loop of
-                // pairs more registers)
-                carry_past(u, m, all_starts, minus_at);
-                fold_block_reduced(sums, p, b.first, b.starts, afters, b.first_minus, negative,
-                                   wraps);
-            } else {
+                m = classify < signs ? signs_sought::always : signs_sought::never > (p, k);
+                if ((m.digits | m.spaces | m.signs) != ~std::uint64_t{0}) break;
+                const std::uint64_t d = m.digits;
+                const std::uint64_t after_digit = d << 1 | static_cast<std::uint64_t>(u.carry);
+                // The bytes right after a number (a sign too begins the next).
+                std::uint64_t afters = (m.spaces | m.signs) & after_digit;
+                if constexpr (signs) {
+                    // A sign with no digit after it: in this block, or at its start.
+                    if ((m.signs & ~(d >> 1) & ~(std::uint64_t{1} << 63)) != 0 ||
+                        (u.sign_before & ~d & 1) != 0)
+                        break;
+                }
+                if (longer_than<kLongest>(d)) break;
+                if (u.carry) {
+                    // The number under way has at most kLongest digits, and ends here.
+                    const std::ptrdiff_t n =
+                        static_cast<std::ptrdiff_t>(_tzcnt_u64(afters)) - u.pending;
+                    if (afters == 0 || n > kLongest) break;
+                } else if (!longer_than<kLimits[kind].over>(d)) {
+                    break; // numbers of up to 4 digits
+                }
+                const std::uint64_t all_starts = d & ~after_digit;
+                // bit i: byte i - 1 is a '-' (and a sign)
+                const std::uint64_t minus_at = m.minus << 1 | u.minus_before;
+                const std::uint64_t negative = all_starts & minus_at;
                 if (signs && small_negatives(negative, runs_of(d).r6)) break;
                 if (lanes.count > kLaneBlock - kWindow) [[unlikely]]
                     flush_lanes(lanes, sums);
@@ -1420,17 +1477,88 @@ struct avx2 {
                 }
                 carry_past<signs>(u, m, all_starts, minus_at);
             }
+            flush_lanes(lanes, sums);
+            into = sums;
+            const unsigned char* const to = where_stopped(u, p);
+            // Without signs looked for, the masks are whole only when the block
+            // has nothing else.
+            next = m;
+            known = to == p && (m.digits | m.spaces | m.signs) != 0 &&
+                    (signs || (m.digits | m.spaces) == ~std::uint64_t{0});
+            return to;
         }
-        flush_lanes(lanes, sums); // (none when wide)
-        if constexpr (wide) reduce(sums);
+    }
+
+    // stream_run's wide loop (which see), from p (between numbers, or at the
+    // first byte of one). Each turn takes the first four numbers that end in
+    // the 64 bytes at p, and stops before them at a byte of another kind
+    // there, a sign without a digit after it, a number of more than 20
+    // digits among them, or a block with no number's end. Always stops at p
+    // (between numbers, or at a sign before one), and the masks there are
+    // whole unless fewer than 64 bytes are left.
+    [[gnu::always_inline]] static const unsigned char*
+    fraction_run(adler_sums& into, const unsigned char* p, const unsigned char* end,
+                 window_masks& next, bool& known) {
+        constexpr std::ptrdiff_t kLongest = kLimits[signed_stream_20].most;
+        const class_constants k = loop_class_constants();
+        adler_sums sums = into;
+        // Each turn adds less than kModulus to s2: from s2 below kModulus, it
+        // is reduced only at the end (kMostReducedSteps).
+        reduce(sums);
+        std::uint64_t f = fraction_of(sums.s1), s2 = sums.s2;
+        // Values since the last period's end that may wrap s1 (their sign
+        // bits), and the numbers of 5 digits or more (their starts), of the
+        // ones folded; set at first, so that the loop takes two periods at
+        // least.
+        __m128i wraps = _mm_set1_epi32(-1);
+        std::uint64_t longer = ~std::uint64_t{0};
+        const unsigned char* period_end = p + kSmallPeriod;
+        window_masks m;
+        for (;;) {
+            if (end - p < kWindow) {
+                m = window_masks{};
+                break;
+            }
+            m = classify<signs_sought::always>(p, k);
+            if ((m.digits | m.spaces | m.signs) != ~std::uint64_t{0}) break;
+            const std::uint64_t d = m.digits;
+            // The bytes right after a number (a sign too begins the next),
+            // and the first four of them: the turn takes the bytes before
+            // the last of those (p is never inside a number).
+            const std::uint64_t afters = (m.spaces | m.signs) & d << 1;
+            if (afters == 0) break;
+            const std::uint64_t from_fourth = _blsr_u64(_blsr_u64(_blsr_u64(afters)));
+            const std::uint64_t four = afters ^ _blsr_u64(from_fourth);
+            const auto cut = static_cast<unsigned>(63 - _lzcnt_u64(four));
+            const std::uint64_t taken = _bzhi_u64(~std::uint64_t{0}, cut);
+            const auto [r2, r4, r6, r8, r16, r20] = runs_of(d);
+            // A sign with no digit after it, or a run of kLongest + 1.
+            if (((m.signs & ~(d >> 1)) | (r20 & d >> kLongest)) & taken) break;
+            longer |= r4 & d >> 4 & taken;
+            // Back to the windows' loops after a period of blocks without a
+            // small negative number, as steady_run leaves its reduced loops,
+            // or of numbers of up to 4 digits alone (fold_linear's and
+            // fold_short_signed's); f again the fraction of s1 itself.
+            if (p >= period_end) {
+                if (_mm_movemask_ps(_mm_castsi128_ps(wraps)) == 0 || longer == 0) break;
+                wraps = _mm_setzero_si128();
+                longer = 0;
+                period_end = p + kSmallPeriod;
+                f = fraction_of(fraction_remainder(f));
+            }
+            const std::uint64_t starts = d & ~(d << 1) & taken;
+            const std::uint64_t negative = starts & m.minus << 1;
+            f = fold_four_fractions(f, s2, p, starts, afters, negative, __builtin_popcountll(four),
+                                    wraps);
+            p += cut;
+        }
+        sums.s1 = fraction_remainder(f);
+        sums.s2 = s2;
+        reduce(sums);
         into = sums;
-        const unsigned char* const to = where_stopped(u, p);
-        // Without signs looked for, the masks are whole only when the block
-        // has nothing else.
         next = m;
-        known = to == p && (m.digits | m.spaces | m.signs) != 0 &&
-                (signs || (m.digits | m.spaces) == ~std::uint64_t{0});
-        return to;
+        known = (m.digits | m.spaces | m.signs) != 0;
+        return p;
     }
 
     // Folds the windows from p (after a cut, kReadBefore bytes into the span)

@@ -1,6 +1,7 @@
 // The AVX2 kernel's lane sums at their bounds (avx2_probe.hpp): brought
 // into the sums with the most values they hold, each the largest, and the
-// wraps of a group of values told from every s1; and its routing table,
+// wraps of a group of values told from every s1; its steps of s1 as a
+// fraction from every s1, at the largest X too; and its routing table,
 // each shape sent to a loop that takes it. Skipped where the CPU does not
 // run that kernel.
 #include <gtest/gtest.h>
@@ -167,6 +168,38 @@ TEST(Avx2Routes, EachShapeGoesToALoopThatTakesIt) {
             text += c.numbers[i % c.numbers.size()] + " ";
         EXPECT_GE(avx2_steady_reach(text, 64), text.size() - kMostLeft);
     }
+}
+
+// The loop of four numbers a turn keeps s1 as the fraction of an
+// unreduced X: from every s1, as itself and as the largest X congruent to
+// it that the loop may hold, four values about the wrap threshold step s1
+// as defined (each wraps it exactly where s1 >= 2^32 - v), and the sum of
+// the fractions after each gives the sum of s1 after each.
+TEST(Avx2Lanes, FractionTurnsFromEveryS1) {
+    if (!cpu_runs_avx2()) GTEST_SKIP() << "the CPU does not run the AVX2 kernel";
+    const std::uint32_t groups[][4] = {
+        {4294967295u, 4294967295u, 4294967295u, 4294967295u},
+        {adlersum::kWrapThreshold, 65520, adlersum::kWrapThreshold - 1, 4294967071u},
+        {4294967295u - kM, 0, 4294901777u, 2147483648u}};
+    const std::uint64_t largest = avx2_largest_fraction_of();
+    int faults = 0;
+    std::string first;
+    for (std::uint64_t s1 = 0; s1 < kM; ++s1) {
+        for (const std::uint64_t x : {s1, s1 + (largest - s1) / kM * kM}) {
+            for (const auto& four : groups) {
+                std::uint64_t step = s1, s2_part = 0;
+                for (std::uint32_t v : four) {
+                    step = static_cast<std::uint32_t>(step + v) % kM; // s1 + v wraps in 32 bits
+                    s2_part += step;
+                }
+                const fraction_turn got = avx2_fraction_turn(x, four);
+                if ((got.s1 != step || got.s2_part != s2_part % kM) && faults++ == 0)
+                    first = "s1 " + std::to_string(s1) + " as " + std::to_string(x) + ", group " +
+                            std::to_string(four[0]);
+            }
+        }
+    }
+    EXPECT_EQ(faults, 0) << "first at " << first;
 }
 
 } // namespace

@@ -58,4 +58,24 @@ std::size_t avx2_steady_reach(std::string_view text, std::size_t from) {
     return static_cast<std::size_t>(to - begin);
 }
 
+fraction_turn avx2_fraction_turn(std::uint64_t x, const std::uint32_t (&four)[4]) {
+    std::uint64_t f = x * adlersum::kFraction, sum = 0;
+    for (int pair = 0; pair < 2; ++pair) {
+        const adlersum::fraction_steps st = adlersum::steps_of(_mm_setr_epi32(
+            static_cast<int>(four[2 * pair]), static_cast<int>(four[2 * pair + 1]), 0, 0));
+        f = adlersum::step_fraction(f, static_cast<std::uint64_t>(_mm_cvtsi128_si64(st.plain)),
+                                    static_cast<std::uint64_t>(_mm_cvtsi128_si64(st.wrapped)));
+        sum += f;
+        f = adlersum::step_fraction(f, static_cast<std::uint64_t>(_mm_extract_epi64(st.plain, 1)),
+                                    static_cast<std::uint64_t>(_mm_extract_epi64(st.wrapped, 1)));
+        sum += f;
+    }
+    return {static_cast<std::uint32_t>(adlersum::fraction_remainder(f)),
+            static_cast<std::uint32_t>(adlersum::fraction_remainder(sum))};
+}
+
+std::uint64_t avx2_largest_fraction_of() {
+    return adlersum::kModulus - 1 + adlersum::kMostFractionSteps * std::uint64_t{4294967295u};
+}
+
 } // namespace testing_support

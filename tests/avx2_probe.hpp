@@ -43,4 +43,19 @@ wraps_found avx2_lane_wraps(std::uint64_t s1, const lane_totals& before,
 // width and sign of the window there, as the window loop hands it on.
 std::size_t avx2_steady_reach(std::string_view text, std::size_t from);
 
+// What the loop of four numbers a turn (fraction_run) leaves after four
+// values, from s1 kept as the fraction of an unreduced x (congruent to
+// s1): s1 after them, and the remainder of the sum of s1 after each, which
+// is what s2 takes.
+struct fraction_turn {
+    std::uint32_t s1;
+    std::uint32_t s2_part;
+};
+fraction_turn avx2_fraction_turn(std::uint64_t x, const std::uint32_t (&four)[4]);
+
+// The largest x the loop holds before a turn: kModulus - 1, and less than
+// 2^32 from each of the most values it steps between two times it takes x
+// back to s1 (kMostFractionSteps).
+std::uint64_t avx2_largest_fraction_of();
+
 } // namespace testing_support

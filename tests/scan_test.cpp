@@ -382,6 +382,58 @@ const scan_case kCases[] = {
                         4294967291u, 1874979217},
                        3),
      ""},
+    // Signed 20-digit lines (the loop of four numbers at a time, s1 kept as
+    // a fraction), then numbers that drive s1 to exactly m before a -m,
+    // which wraps it to 0, and to m - 1 before another, which does not,
+    // for m = 1, 225, 65520 and 5000; 2^32 - 1 from s1 = 0 and 1, -1 from 0,
+    // -65520 from 65520 and 65519.
+    {"turns_of_four_wrapping_at_every_edge",
+     repeat("-12345678901234567890\n", 8) +
+         "99955495 -1 99919525 -1 -98765432109876543210\n"
+         "99919527 -225 99919749 -225 -98765432109876543210\n"
+         "99984822 -65520 99985044 -65520 -98765432109876543210\n"
+         "99924302 -5000 99924524 -5000 -98765432109876543210\n"
+         "99984823 4294967295\n99984823 4294967295\n99919525 -1\n99984821 -65520\n"
+         "99985044 -65520\n" +
+         repeat("-1 12345678901234567890\n", 4),
+     repeat_values({350287150}, 8) +
+         std::vector<std::uint32_t>{
+             99955495,    4294967295u, 99919525,    4294967295u, 4294967295u, 99919527,
+             4294967071u, 99919749,    4294967071u, 4294967295u, 99984822,    4294901776u,
+             99985044,    4294901776u, 4294967295u, 99924302,    4294962296u, 99924524,
+             4294962296u, 4294967295u, 99984823,    4294967295u, 99984823,    4294967295u,
+             99919525,    4294967295u, 99984821,    4294901776u, 99985044,    4294901776u} +
+         repeat_values({4294967295u, 3944680146u}, 4),
+     ""},
+    // Numbers of 20 digits after a '-' and not, at 2^64 - 1 and past it
+    // (saturated, after a '-' too), three to the 64 bytes a turn takes, so
+    // that a turn has fewer than four; among them numbers of 21 and 25
+    // digits, which the loop leaves to the windows.
+    {"turns_of_three_20_digit_numbers_at_2_to_the_64",
+     repeat("-12345678901234567890\n", 8) +
+         repeat("-18446744073709551615 18446744073709551615 -18446744073709551616\n"
+                "18446744073709551616 -10000000000000000000 -1\n",
+                4) +
+         "-100000000000000000000 -1 012345678901234567890 123456789012345678901\n"
+         "-1000000000000000000000000 -1\n" +
+         repeat("-18446744073709551615 18446744073709551615 -18446744073709551616\n"
+                "18446744073709551616 -10000000000000000000 -1\n",
+                4),
+     repeat_values({350287150}, 8) +
+         repeat_values({1, 4294967295u, 4294967295u, 4294967295u, 1981284352, 4294967295u}, 4) +
+         std::vector<std::uint32_t>{4294967295u, 4294967295u, 3944680146u, 4294967295u, 4294967295u,
+                                    4294967295u} +
+         repeat_values({1, 4294967295u, 4294967295u, 4294967295u, 1981284352, 4294967295u}, 4),
+     ""},
+    // Lines of 14 numbers joined by '-' (each may wrap s1) and a signed
+    // 20-digit one, for more than a period of the loop of four at a time.
+    {"turns_of_many_values_that_may_wrap",
+     repeat("-1-2-3-4-5-6-7-8-9-10-11-12-13-14 -12345678901234567890\n", 48),
+     repeat_values({4294967295u, 4294967294u, 4294967293u, 4294967292u, 4294967291u, 4294967290u,
+                    4294967289u, 4294967288u, 4294967287u, 4294967286u, 4294967285u, 4294967284u,
+                    4294967283u, 4294967282u, 350287150},
+                   48),
+     ""},
     // Lines of numbers longer than 16 or 20 digits only by their leading
     // zeros (all zeros too) among lines of 10 and of 20 digits, and numbers
     // long by their other digits among them: 2^64 - 1 and 2^64 padded,
