@@ -1206,11 +1206,12 @@ struct avx2 {
 
     // What each loop takes: windows (blocks) whose longest run has more than
     // `over` digits and at most `most`, or more only by leading zeros with
-    // after_zeros. Every loop ends at a sign without its digit, a byte that
-    // stops the reading, less than a window left; the stream loops at a
-    // number under way of more than `most`; (a) at a 5-digit number that
-    // begins above '5' (it may pass kModulus), or kWindowsWithoutSmall16
-    // windows without a small negative one; (b) at two in a block
+    // after_zeros. Every loop ends at a sign without its digit (the loops
+    // of unsigned numbers at any sign), a byte that stops the reading, less
+    // than a window left; the stream loops at a number under way of more
+    // than `most`; (a) at a 5-digit number that begins above '5' (it may
+    // pass kModulus), or after more than kWindowsWithoutSmall16 windows
+    // without a small negative one; (b) at two in a block
     // (small_negatives); (c) after kSmallPeriod bytes with none that may wrap,
     // or none of more than `over` digits.
     struct fold_limits {

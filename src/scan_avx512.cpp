@@ -458,12 +458,12 @@ inline number_list list_of(std::uint64_t starts, std::uint64_t ends, std::uint64
     fold_window(acc, sums, digit_values, list_of(starts, ends, negative, k), w, k);
 }
 
-// Converts the windows from p (after a cut) for as long as each holds only
-// digits, white space and signs, numbers of at most 20 digits, and a digit
-// after each sign, and is not the second signed window in a row of the
-// AVX2 kernel's shapes (kHandsOver: then `theirs`; `short_before` when
-// the windows before p had signs and numbers of up to 4 digits, which are
-// of those shapes). Returns where the first other window begins, or less
+// Converts the windows from p (after a cut) for as long as each holds,
+// before its cut, only digits, white space and signs, numbers of at most
+// 20 digits, and a digit after each sign, and is not the second signed
+// window in a row of the AVX2 kernel's shapes (kHandsOver: then `theirs`;
+// `short_before` when the windows before p had signs and numbers of up to
+// 4 digits, which are of those shapes). Returns where the first other window begins, or less
 // than a window before the end. Out of line, with its own copy of the
 // held-back sums, so that they and the loop's constants stay in registers.
 [[gnu::noinline]] const unsigned char* run_windows(avx512::pending& into, adler_sums& sums,
@@ -531,12 +531,16 @@ const unsigned char* avx512::fold_steady(pending& acc, adler_sums& sums, const u
         signs = (m.signs & in) != 0;
         return in != 0 && (m.signs & in & ~(m.digits >> 1)) == 0;
     };
-    // After two windows with a run of 17 digits and no sign, a third goes
-    // to the AVX2 kernel's loop of them. (Inside a run of this kernel's
-    // loop, such windows come among signed 64-bit values, which these
-    // windows take, and that loop would end at the next signed window.)
-    bool theirs = kHandsOver && !any_sign && w >= width::up_to_20 && shape_at(p, w, any_sign) &&
-                  !any_sign && w >= width::up_to_20;
+    // After the driver's windows with a run of 17 digits and no sign (two
+    // of up to 20 digits, or one longer), the next such one goes to the
+    // AVX2 kernel's loop of them. (Inside a run of this kernel's loop, such
+    // windows come among signed 64-bit values, which these windows take,
+    // and that loop would end at the next signed window.) w and any_sign
+    // are the shape of the windows before p until run_windows is called.
+    width w_at = w;
+    bool signs_at = any_sign;
+    bool theirs = kHandsOver && !any_sign && w >= width::up_to_20 && shape_at(p, w_at, signs_at) &&
+                  !signs_at && w_at >= width::up_to_20;
     if (!theirs) p = run_windows(acc, sums, p, end, any_sign && w == width::up_to_4, theirs);
     if constexpr (kHandsOver) {
         if (theirs) {

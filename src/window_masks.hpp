@@ -26,8 +26,10 @@ enum class width { up_to_4, up_to_8, up_to_10, up_to_16, up_to_20, longer };
 
 // The AVX2 kernel's fold_steady (scan_avx2.cpp), compiled with its flags:
 // folds from p (between numbers or at the first byte of one, with 32
-// readable bytes before it) the windows after two of width w, with signs
-// or without, for as long as one of its loops takes them, and returns
+// readable bytes before it) the windows of width w, with signs or
+// without (a shape its routing table sends to a loop: the AVX2 kernel's
+// driver passes that of the windows before p, the AVX-512 kernel that of
+// the window at p), for as long as one of its loops takes them, and returns
 // where it stopped (between numbers or at the first byte of one), with
 // the masks of the window there in `next` when `known`.
 const unsigned char* fold_steady_avx2(adler_sums& sums, const unsigned char* p,
