@@ -42,7 +42,7 @@ scan_outcome scan_pieces(adlersum::scan_fn scan, const std::string& bytes,
     auto piece = [&](std::size_t to) {
         if (ended) return;
         // A copy of exactly the piece, so reading past it shows up under ASan.
-        std::unique_ptr<unsigned char[]> buf(new unsigned char[to - from + 1]);
+        std::unique_ptr<unsigned char[]> buf(new unsigned char[to - from]);
         std::memcpy(buf.get(), bytes.data() + from, to - from);
         const unsigned char* end = buf.get() + (to - from);
         const unsigned char* stop = scan(st, buf.get(), end);
