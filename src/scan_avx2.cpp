@@ -610,7 +610,7 @@ static_assert(kNumbersAtATime * (kModulus + kMostFractionSteps * (std::uint64_t{
 // finds neither bit: both places are 64, the slot is empty and its value 0,
 // which leaves f as it is, and what its step adds to s2 is taken off. The
 // values that may wrap s1 are or'ed into wraps (their sign bits). Adds less
-// than kModulus to s2. Reads the 32 bytes before p.
+// than kModulus to s2. Reads the 31 bytes before p (wide_slot).
 [[gnu::always_inline]] inline std::uint64_t
 fold_four_fractions(std::uint64_t f, std::uint64_t& s2, const unsigned char* p,
                     std::uint64_t starts, std::uint64_t afters, std::uint64_t negative, int present,
@@ -1535,7 +1535,8 @@ struct avx2 {
             const auto [r2, r4, r6, r8, r16, r20] = runs_of(d);
             // A sign with no digit after it, or a run of kLongest + 1.
             if (((m.signs & ~(d >> 1)) | (r20 & d >> kLongest)) & taken) break;
-            longer |= r4 & d >> 4 & taken;
+            static_assert(kLimits[signed_stream_20].over == 4); // (r4 marks 4 digits in a row)
+            longer |= r4 & d >> kLimits[signed_stream_20].over & taken;
             // Back to the windows' loops after a period of blocks without a
             // small negative number, as steady_run leaves its reduced loops,
             // or of numbers of up to 4 digits alone (fold_linear's and
