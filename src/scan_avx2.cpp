@@ -17,7 +17,8 @@
 // text): every byte's value as the end of a number is formed at once from
 // the bytes before it, and s1 is kept reduced. The numbers are then stepped
 // one at a time, each step, negated values included, an add and a select
-// without a division.
+// without a division; in a run of such windows, the values of one are
+// formed before the window before is stepped.
 //
 // Up to 20 digits, a window at a time: two numbers at a time are loaded as
 // the 32 bytes that end at their last digits, the bytes before their first
@@ -804,7 +805,8 @@ inline void step_short_window(std::uint64_t& s1_io, std::uint64_t& s2,
 // Folds a window of numbers of up to `digits` digits (4, or 5 as
 // short_values<5> takes them), some after a '-', keeping s1 reduced: then
 // each step, negated values included, is exact without a division
-// (step_short).
+// (step_short). steady_run takes the two halves apart (the steps of one
+// window formed before the window before is stepped).
 template <int digits>
 inline void fold_short_steps(adler_sums& into, const unsigned char* p, std::uint64_t starts,
                              std::uint64_t ends, std::uint64_t negative) {
@@ -812,9 +814,7 @@ inline void fold_short_steps(adler_sums& into, const unsigned char* p, std::uint
     form_short_steps<digits>(steps, p, starts, ends, negative);
     adler_sums sums = into;
     count_values(sums, static_cast<std::uint32_t>(__builtin_popcountll(ends)));
-    // (In steady_run s1 comes reduced from the window before: no division on
-    // the way from one window's s1 to the next.)
-    if (sums.s1 >= kModulus) sums.s1 %= kModulus;
+    sums.s1 %= kModulus;
     step_short_window(sums.s1, sums.s2, steps, ends);
     into = sums;
 }
@@ -1115,7 +1115,17 @@ struct avx2 {
         // Copies whose addresses are never taken, so that they can stay in
         // registers; the caller has them back when the loop ends.
         adler_sums sums = into;
-        if constexpr (reduced) sums.s1 %= kModulus;
+        // With signs, s1 is kept reduced and each number adds less than
+        // kModulus to s2: from both reduced here, s2 is reduced again only at
+        // the end (kMostReducedSteps).
+        if constexpr (signs) reduce(sums);
+        // The signed loops form the steps of a window (steps[at]) before they
+        // step s1 by those of the window before (its ends in ends_before), so
+        // that the vector pass of one does not wait for the branches of the
+        // other's steps.
+        short_step_bytes steps[2];
+        std::uint64_t ends_before = 0;
+        int at = 0;
         lane_sums lanes; // unsigned numbers of up to 16 digits (fold_lanes)
         int without = 0; // the reduced loops: windows in a row without a small negative number
         window_masks m{};
@@ -1165,13 +1175,20 @@ struct avx2 {
                 if ((runs_of(d).r4 & d >> 4 & above(p, '5')) != 0) break;
             }
             if constexpr (signs) {
-                fold_short_steps<reduced ? 5 : 4>(sums, p, starts, ends, negative);
+                form_short_steps<reduced ? 5 : 4>(steps[at], p, starts, ends, negative);
+                step_short_window(sums.s1, sums.s2, steps[at ^ 1], ends_before);
+                ends_before = ends;
+                at ^= 1;
             } else if constexpr (kind == slots_16) {
                 fold_lanes(lanes, sums, p, starts, ends);
             } else {
                 fold_as<kind>(sums, p, starts, ends, negative);
             }
             p += kWindow - __builtin_clzll(cut_after);
+        }
+        if constexpr (signs) {
+            step_short_window(sums.s1, sums.s2, steps[at ^ 1], ends_before);
+            reduce(sums);
         }
         flush_lanes(lanes, sums);
         into = sums;

@@ -305,6 +305,15 @@ const scan_case kCases[] = {
     // holds), -0 among them, which is 0 as without a sign.
     {"windows_of_32_one_digit_numbers_joined_by_a_minus", repeat("-1-0-9-5", 40),
      repeat_values({4294967295u, 0, 4294967287u, 4294967291u}, 40), ""},
+    // Numbers of 1 to 4 digits joined by signs, in pieces of 21 bytes, so
+    // that windows end at every offset of a piece (cut before the last
+    // sign), then a stop: the loop ends with a window's steps formed and
+    // the window before it still to fold.
+    {"numbers_joined_by_signs_cut_at_every_offset_then_a_stop",
+     repeat("-1-22-333-4444+55+0-0", 40) + "-7x-1",
+     repeat_values({4294967295u, 4294967274u, 4294966963u, 4294962852u, 55, 0, 0}, 40) +
+         std::vector<std::uint32_t>{4294967289u},
+     "x-1"},
     // Columns of small negative numbers (values from the wrap threshold up,
     // and just below it) between signed lines: windows of them, one after
     // another, are folded with s1 kept reduced, and the lines after them not.
