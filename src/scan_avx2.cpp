@@ -15,13 +15,10 @@
 // Signed numbers of up to 4 digits, and in a run of windows with small
 // negative numbers those of 5 whose values stay below 65521 (od -td2
 // text): every byte's value as the end of a number is formed at once from
-// the bytes before it, and s1 is kept reduced. Numbers of up to 4 digits
-// then go in a lane for each byte pair: s1 after each is s1 before the
-// window plus the prefix sum of the steps, plus 225 from each number after
-// a '-' that did not wrap s1, and those are told all at once from where
-// the prefix sums pass a multiple of 65521 downwards. Numbers of 5 are
-// stepped one at a time, each step, negated values included, exact without
-// a division.
+// the bytes before it, and s1 is kept reduced. The numbers are then stepped
+// one at a time, each step, negated values included, an add and a select
+// without a division; in a run of such windows, the values of one are
+// formed before the window before is stepped.
 //
 // Up to 20 digits, a window at a time: two numbers at a time are loaded as
 // the 32 bytes that end at their last digits, the bytes before their first
@@ -643,24 +640,17 @@ fold_four_fractions(std::uint64_t f, std::uint64_t& s2, const unsigned char* p,
     return f;
 }
 
-// Digit values of the 32 bytes at p, zero where a byte is not a digit, and
-// the digit bytes as all ones.
+// Digit values of 32 bytes, zero where a byte is not a digit, and the
+// digit bytes as all ones.
 struct digit_bytes {
     __m256i value;
     __m256i is_digit;
 };
 
-inline digit_bytes digits_at(const unsigned char* p) {
-    const __m256i x = _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
-                                      _mm256_set1_epi8('0'));
-    const __m256i is_digit = _mm256_cmpeq_epi8(_mm256_min_epu8(x, _mm256_set1_epi8(9)), x);
-    return {_mm256_and_si256(x, is_digit), is_digit};
-}
-
-// The same where no byte is above '9', as in the windows of numbers joined
-// by signs and white space that short_values reads, and in the bytes
-// before them, which were read as such: every byte that is not a digit is
-// below '0'.
+// Those of the 32 bytes at p where no byte is above '9', as in the windows
+// of numbers joined by signs and white space that short_values reads, and
+// in the bytes before them, which were read as such: every byte that is not
+// a digit is below '0'.
 inline digit_bytes digits_at_most_9(const unsigned char* p) {
     const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     return {_mm256_subs_epu8(x, _mm256_set1_epi8('0')),
@@ -697,11 +687,8 @@ template <int digits> inline pair_values short_values(const unsigned char* q) {
                                ten_thousand),
             _mm256_cmpeq_epi16(_mm256_and_si256(back4.is_digit, back2.is_digit), both));
     };
-    // (Both forms are exact here; which one each width takes was chosen by
-    // timing, docs/design.md section 8.)
-    constexpr auto digits_of = digits == 5 ? digits_at_most_9 : digits_at;
-    const digit_bytes at = digits_of(q), back1 = digits_of(q - 1), back2 = digits_of(q - 2),
-                      back3 = digits_of(q - 3);
+    const digit_bytes at = digits_at_most_9(q), back1 = digits_at_most_9(q - 1),
+                      back2 = digits_at_most_9(q - 2), back3 = digits_at_most_9(q - 3);
     pair_values v{
         _mm256_add_epi16(
             _mm256_maddubs_epi16(back1.value, tens),
@@ -712,218 +699,14 @@ template <int digits> inline pair_values short_values(const unsigned char* q) {
             _mm256_and_si256(_mm256_mullo_epi16(_mm256_maddubs_epi16(back2.value, tens), hundred),
                              _mm256_cmpeq_epi16(back1.is_digit, both)))};
     if constexpr (digits == 5) {
-        const digit_bytes back4 = digits_of(q - 4);
+        const digit_bytes back4 = digits_at_most_9(q - 4);
         v.even = _mm256_add_epi16(v.even, ten_thousands(back4, back2));
         v.odd = _mm256_add_epi16(v.odd, ten_thousands(back3, back1));
     }
     return v;
 }
 
-// In each 16-bit lane i, bit 2i of a mask as spread_bytes places it (in
-// both bytes of the lane, which hold byte floor(i / 4), the byte of bits 2i
-// and 2i + 1); shifted left by one, bit 2i + 1.
-inline __m256i even_pair_bits() {
-    return _mm256_setr_epi16(0x0101, 0x0404, 0x1010, 0x4040, 0x0101, 0x0404, 0x1010, 0x4040, 0x0101,
-                             0x0404, 0x1010, 0x4040, 0x0101, 0x0404, 0x1010, 0x4040);
-}
-
-// The numbers of a window of short signed ones, one to a byte pair (a
-// number's end is followed by a byte that is not a digit, so that two ends
-// are never next to each other), in the 32-bit lanes of four registers:
-// pair 8k + i in lane i of register k.
-struct pair_lanes {
-    __m256i step[4];    // what the number adds to s1: m, or -m after a '-'; 0 without one
-    __m256i present[4]; // all ones where a pair holds a number's end
-};
-
-// The 16 pairs of the half window at q (its ends and the ends of its
-// numbers after a '-', as 32-bit masks) into registers k and k + 1 of l.
-inline void half_pairs(pair_lanes& l, int k, const unsigned char* q, std::uint32_t ends,
-                       std::uint32_t negative_ends) {
-    const pair_values v = short_values<4>(q);
-    const __m256i even_bit = even_pair_bits(), odd_bit = _mm256_slli_epi16(even_bit, 1);
-    const __m256i spread = spread_bytes(ends);
-    const __m256i at_even = _mm256_cmpeq_epi16(_mm256_and_si256(spread, even_bit), even_bit);
-    const __m256i at_odd = _mm256_cmpeq_epi16(_mm256_and_si256(spread, odd_bit), odd_bit);
-    const __m256i present = _mm256_or_si256(at_even, at_odd);
-    const __m256i m = _mm256_and_si256(_mm256_blendv_epi8(v.odd, v.even, at_even), present);
-    // All ones where the pair's number does not follow a '-' (neither bit of
-    // the pair): -m there times -1, elsewhere times 1 (m is below 2^15).
-    const __m256i plus = _mm256_cmpeq_epi16(
-        _mm256_and_si256(spread_bytes(negative_ends), _mm256_or_si256(even_bit, odd_bit)),
-        _mm256_setzero_si256());
-    const __m256i step = _mm256_sign_epi16(_mm256_sub_epi16(_mm256_setzero_si256(), m),
-                                           _mm256_or_si256(plus, _mm256_set1_epi16(1)));
-    l.step[k] = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(step));
-    l.step[k + 1] = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(step, 1));
-    l.present[k] = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(present));
-    l.present[k + 1] = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(present, 1));
-}
-
-// The prefix sums of the 32-bit lanes of the four registers, in order.
-inline void prefix_sums(__m256i (&x)[4]) {
-    __m256i last[4];
-    for (int k = 0; k < 4; ++k) {
-        __m256i v = x[k];
-        v = _mm256_add_epi32(v, _mm256_slli_si256(v, 4));
-        v = _mm256_add_epi32(v, _mm256_slli_si256(v, 8));
-        const __m256i low_last = _mm256_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 3));
-        x[k] = _mm256_add_epi32(v, _mm256_permute2x128_si256(low_last, low_last, 0x08));
-        last[k] = _mm256_permutevar8x32_epi32(x[k], _mm256_set1_epi32(7));
-    }
-    // (the registers before each, added up apart from the lanes)
-    const __m256i two = _mm256_add_epi32(last[0], last[1]);
-    x[1] = _mm256_add_epi32(x[1], last[0]);
-    x[2] = _mm256_add_epi32(x[2], two);
-    x[3] = _mm256_add_epi32(x[3], _mm256_add_epi32(two, last[2]));
-}
-
-// The most a pair's number adds to s1 or takes off it: one of up to 4
-// digits.
-inline constexpr std::int32_t kLargestShort = 9999;
-// Byte pairs in a window, and so the most numbers that end in it.
-inline constexpr int kPairs = kWindow / 2;
-// s1 before the window (below kModulus) plus the prefix sums of its steps,
-// and 225 for each number that did not wrap: below this in size.
-inline constexpr std::int32_t kMostTrajectory =
-    kPairs * (kLargestShort + static_cast<std::int32_t>(kWrapRemainder)) +
-    static_cast<std::int32_t>(kModulus);
-// floor(t / kModulus) is formed in floats as floor((t + 1/2) * r), with r
-// 1 / kModulus rounded: t and t + 1/2 are exact (below 2^23), and the two
-// roundings (of r, of the product, each within 2^-24 of its value) leave
-// x = (t + 1/2) / kModulus within |x| * (2^-23 + 2^-48) of what is
-// computed. x is at least 1 / (2 * kModulus) away from any integer, and
-// for |t| < 2^21 (|x| < 2^21 / kModulus, plus the half) that error is below
-// about 1 / (4 * kModulus), so that the floor is exact.
-static_assert(kMostTrajectory < (1 << 21));
-// Added to each s1 given to s2, so that what is added is never negative
-// (and is the same modulo kModulus): a multiple of kModulus past the
-// trajectory's bound. What a number adds to s2 then stays below the
-// largest value of the deferred form, whose bound count_values keeps.
-inline constexpr std::int64_t kTrajectoryOffset =
-    std::int64_t{kModulus} * (kMostTrajectory / kModulus + 1);
-static_assert(kMostTrajectory + kTrajectoryOffset < kLargestDeferred);
-// s1 after the window, with the offset, is positive and below this, so that
-// its remainder is taken in 32 bits.
-static_assert(kMostTrajectory + kTrajectoryOffset < (std::int64_t{1} << 32));
-
-// floor(t / kModulus) of the 32-bit lanes t, as floats (see kMostTrajectory).
-inline __m256 quotients(__m256i t, float more) {
-    const __m256 inverse = _mm256_set1_ps(1.0f / static_cast<float>(kModulus));
-    return _mm256_floor_ps(
-        _mm256_mul_ps(_mm256_add_ps(_mm256_cvtepi32_ps(t), _mm256_set1_ps(0.5f + more)), inverse));
-}
-
-// The lanes (bit j for pair j) where the quotient by kModulus falls from
-// the lane before: the numbers after a '-' that do not wrap s1 (s1 before
-// them, t of the lane before modulo kModulus, is below their m). The lane
-// before the first is s1 before the window, whose quotient is 0 (with
-// `more`, 1 for s1 from kModulus - more up: the callers then use only the
-// falls after the first number that did not wrap).
-inline std::uint32_t falls(const __m256i (&t)[4], float more = 0) {
-    const __m256i rotate = _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6);
-    std::uint32_t events = 0;
-    __m256 before = _mm256_setzero_ps(); // lane 0: the quotient before this register
-    for (int k = 0; k < 4; ++k) {
-        const __m256 q = quotients(t[k], more);
-        const __m256 rotated = _mm256_permutevar8x32_ps(q, rotate);
-        const __m256 previous = _mm256_blend_ps(rotated, before, 0x01);
-        events |=
-            static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_cmp_ps(q, previous, _CMP_LT_OQ)))
-            << (8 * k);
-        before = rotated;
-    }
-    return events;
-}
-
-// Folds a window of numbers of up to 4 digits, some after a '-', in byte
-// pairs, with s1 reduced. A value below the wrap threshold is one below kModulus
-// and adds to s1 as it is; one after a '-' is 2^32 - m, which wraps s1 to s1
-// - m when s1 >= m, and otherwise leaves s1 - m + 2^32, that is s1 - m +
-// 225 modulo kModulus. So with t the prefix sums of the steps (m, or -m)
-// after s1 before the window, and 225 more from each number that did not
-// wrap on, s1 after each number is t modulo kModulus, and a number after a
-// '-' fails to wrap exactly where floor(t / kModulus) falls. The prefix
-// sums are formed for the whole window at once (a lane for each byte
-// pair), and their quotients as if every such number wrapped, and with 225
-// more: the first fall of the first is the first number that does not
-// wrap, and a fall of the second after it is a second one. Where there is
-// one at most, as in most windows (which are as random as the text), no
-// branch depends on it; from a second on, each adds 225 to the lanes from
-// it on, and the lanes after it are looked at again. s2 takes the sum of
-// s1 after each number.
-inline void fold_short_pairs(adler_sums& into, const unsigned char* p, std::uint64_t starts,
-                             std::uint64_t ends, std::uint64_t negative) {
-    // A carry from each negative start clears its number's digits.
-    const std::uint64_t digit_bits = (ends << 1) - starts;
-    const std::uint64_t negative_ends = ends & ~(digit_bits + negative);
-    pair_lanes l;
-    half_pairs(l, 0, p, static_cast<std::uint32_t>(ends),
-               static_cast<std::uint32_t>(negative_ends));
-    half_pairs(l, 2, p + 32, static_cast<std::uint32_t>(ends >> 32),
-               static_cast<std::uint32_t>(negative_ends >> 32));
-    prefix_sums(l.step);
-    // The sum of the prefix sums where a number ends, and the last one:
-    // neither depends on s1.
-    __m256i at_ends = _mm256_setzero_si256();
-    for (int k = 0; k < 4; ++k)
-        at_ends = _mm256_add_epi32(at_ends, _mm256_and_si256(l.step[k], l.present[k]));
-    // (a signed sum, in 32 bits)
-    const std::int64_t prefix_at_ends = static_cast<std::int32_t>(lane_sum(at_ends));
-    const std::int64_t last = _mm256_extract_epi32(l.step[3], 7);
-
-    adler_sums sums = into;
-    const auto n = static_cast<std::uint32_t>(__builtin_popcountll(ends));
-    count_values(sums, n);
-    // (In a run of these windows s1 comes reduced from the one before: no
-    // division on the way from one window's s1 to the next.)
-    const auto s1 = static_cast<std::int64_t>(sums.s1 < kModulus ? sums.s1 : sums.s1 % kModulus);
-    __m256i t[4];
-    const __m256i s1_lanes = _mm256_set1_epi32(static_cast<int>(s1));
-    for (int k = 0; k < 4; ++k)
-        t[k] = _mm256_add_epi32(l.step[k], s1_lanes);
-    // At most one number that does not wrap, as is most often the case, takes
-    // no branch: the first (first_kept, kPairs for none) is where the
-    // quotients fall first, and a second would be where they fall after it
-    // with 225 more in every lane.
-    const std::uint32_t events = falls(t);
-    const auto first_kept = static_cast<unsigned>(_tzcnt_u32(events));
-    const __m256i remainder = _mm256_set1_epi32(static_cast<int>(kWrapRemainder));
-    std::uint32_t more = falls(t, static_cast<float>(kWrapRemainder)) &
-                         static_cast<std::uint32_t>(~std::uint64_t{1} << first_kept);
-    std::int64_t kept = events != 0; // numbers that did not wrap
-    // the numbers from each of them on
-    std::int64_t kept_steps = n - _mm_popcnt_u64(_bzhi_u64(ends, 2 * first_kept));
-    if (more != 0) [[unlikely]] {
-        // From the first on, as many as come: each adds 225 to the lanes
-        // from it on, and those after it are looked at again.
-        std::uint32_t events_left = events;
-        kept = 0;
-        kept_steps = 0;
-        do {
-            const int j = __builtin_ctz(events_left);
-            ++kept;
-            kept_steps += __builtin_popcountll(ends >> (2 * j));
-            const __m256i from = _mm256_set1_epi32(j - 1);
-            for (int k = 0; k < 4; ++k) {
-                const __m256i index = _mm256_add_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
-                                                       _mm256_set1_epi32(8 * k));
-                t[k] = _mm256_add_epi32(
-                    t[k], _mm256_and_si256(_mm256_cmpgt_epi32(index, from), remainder));
-            }
-            // (the lanes up to j are as they were)
-            events_left = falls(t) & static_cast<std::uint32_t>(~std::uint64_t{1} << j);
-        } while (events_left != 0);
-    }
-    sums.s2 += static_cast<std::uint64_t>(prefix_at_ends + (s1 + kTrajectoryOffset) * n +
-                                          kWrapRemainder * kept_steps);
-    // (in 32 bits: see kTrajectoryOffset)
-    sums.s1 = static_cast<std::uint32_t>(s1 + last + kWrapRemainder * kept + kTrajectoryOffset) %
-              kModulus;
-    into = sums;
-}
-
-// What fold_short_steps keeps for each byte where a number ends, with s1
+// What form_short_steps keeps for each byte where a number ends, with s1
 // reduced and the value m (below kModulus) or, after a '-', 2^32 - m. The
 // step's result is s1 + down where that is not negative (the value wraps
 // s1, or s1 + m reaches kModulus), and s1 + up otherwise (s1 + m, or s1 - m +
@@ -983,18 +766,17 @@ inline std::int64_t step_short(std::int64_t s1, std::uint16_t step, std::uint16_
     return t;
 }
 
-// Folds a window of numbers of up to 5 digits (as short_values<5> takes
-// them), some after a '-', keeping s1 reduced: then each step, negated
-// values included, is exact without a division (step_short). One number
-// at a time, in their order.
-inline void fold_short_steps(adler_sums& into, const unsigned char* p, std::uint64_t starts,
+// The steps of the numbers of up to `digits` digits (as short_values takes
+// them) that end in the window at p, some after a '-': the vector pass of
+// fold_short_steps, which depends on nothing of the sums.
+template <int digits>
+inline void form_short_steps(short_step_bytes& steps, const unsigned char* p, std::uint64_t starts,
                              std::uint64_t ends, std::uint64_t negative) {
     // A carry from each negative start clears its number's digits.
     const std::uint64_t digit_bits = (ends << 1) - starts;
     const std::uint64_t negative_ends = ends & ~(digit_bits + negative);
-    short_step_bytes steps;
     for (int half = 0; half < kWindow; half += 32) {
-        const pair_values v = short_values<5>(p + half);
+        const pair_values v = short_values<digits>(p + half);
         // Interleaving works within 128-bit lanes: bytes 0-7 and 16-23, then
         // 8-15 and 24-31.
         const __m256i lo = _mm256_unpacklo_epi16(v.even, v.odd),
@@ -1004,33 +786,37 @@ inline void fold_short_steps(adler_sums& into, const unsigned char* p, std::uint
         short_steps(steps, half + 16, _mm256_permute2x128_si256(lo, hi, 0x31),
                     static_cast<std::uint32_t>(negative_ends >> (half + 16)));
     }
-    adler_sums sums = into;
-    count_values(sums, static_cast<std::uint32_t>(__builtin_popcountll(ends)));
-    // (In its loop s1 comes reduced from the window before: no division on
-    // the way from one window's s1 to the next.)
-    std::int64_t s1 = static_cast<std::int64_t>(sums.s1 < kModulus ? sums.s1 : sums.s1 % kModulus);
+}
+
+// Steps s1 (reduced) by the numbers that end at `ends`, one at a time in
+// their order, and adds s1 after each to s2 (less than kModulus each).
+inline void step_short_window(std::uint64_t& s1_io, std::uint64_t& s2,
+                              const short_step_bytes& steps, std::uint64_t ends) {
+    auto s1 = static_cast<std::int64_t>(s1_io);
     while (ends != 0) {
         const int last = __builtin_ctzll(ends);
         s1 = step_short(s1, steps.step[last], steps.more[last]);
-        sums.s2 += static_cast<std::uint64_t>(s1);
+        s2 += static_cast<std::uint64_t>(s1);
         ends &= ends - 1;
     }
-    sums.s1 = static_cast<std::uint64_t>(s1);
-    into = sums;
+    s1_io = static_cast<std::uint64_t>(s1);
 }
 
-// Folds a window of numbers of up to `digits`, some after a '-', exactly:
-// numbers of up to 4 digits in byte pairs; those of 5 (od -td2 text, a
-// number in seven bytes or so) one at a time, as their larger m fails to
-// wrap s1 far more often, in most windows and twice or more in many, which
-// fold_short_pairs takes on its branch.
-template <int digits = 4>
-inline void fold_short_signed(adler_sums& into, const unsigned char* p, std::uint64_t starts,
-                              std::uint64_t ends, std::uint64_t negative) {
-    if constexpr (digits == 4)
-        fold_short_pairs(into, p, starts, ends, negative);
-    else
-        fold_short_steps(into, p, starts, ends, negative);
+// Folds a window of numbers of up to `digits` digits (4, or 5 as
+// short_values<5> takes them), some after a '-', keeping s1 reduced: then
+// each step, negated values included, is exact without a division
+// (step_short). steady_run takes the two halves apart (the steps of one
+// window formed before the window before is stepped).
+template <int digits>
+inline void fold_short_steps(adler_sums& into, const unsigned char* p, std::uint64_t starts,
+                             std::uint64_t ends, std::uint64_t negative) {
+    short_step_bytes steps;
+    form_short_steps<digits>(steps, p, starts, ends, negative);
+    adler_sums sums = into;
+    count_values(sums, static_cast<std::uint32_t>(__builtin_popcountll(ends)));
+    sums.s1 %= kModulus;
+    step_short_window(sums.s1, sums.s2, steps, ends);
+    into = sums;
 }
 
 // Folds a window of unsigned numbers of up to 4 digits, ending at `ends`,
@@ -1221,11 +1007,11 @@ struct avx2 {
     static constexpr fold_limits kLimits[] = {
         {0, 0, false},  // none: the driver's (alone, fold_any_length: D2)
         {0, 4, false},  // linear_4: fold_linear, A5 alone, A1 in steady_run
-        {0, 4, false},  // short_signed: fold_short_signed<4>, A6 alone, A2 in steady_run
+        {0, 4, false},  // short_signed: fold_short_steps<4>, A6 alone, A2 in steady_run
         {16, 20, true}, // slots_20: fold_slots_wide<false>, A8 alone (5 to 20), A12
         {4, 20, false}, // signed_slots: fold_slots_wide<true>, A9, alone only
         {4, 16, true},  // slots_16: fold_lanes in steady_run, A10
-        {4, 5, false},  // signed_reduced: fold_short_signed<5>, s1 reduced, A14 (a)
+        {4, 5, false},  // signed_reduced: fold_short_steps<5>, s1 reduced, A14 (a)
         {4, 16, false}, // stream_16: stream_run<false>, A3
         {4, 16, false}, // signed_stream_16: stream_run<true>, A4 (b)
         {4, 20, false}, // signed_stream_20: fraction_run, s1 as a fraction, A16 (c)
@@ -1271,7 +1057,7 @@ struct avx2 {
         if constexpr (kind == linear_4)
             fold_linear(sums, p, (ends << 1) - starts, ends);
         else if constexpr (kind == short_signed)
-            fold_short_signed(sums, p, starts, ends, negative);
+            fold_short_steps<4>(sums, p, starts, ends, negative);
         else
             fold_slots_wide<kind == signed_slots>(sums, p, starts, ends, negative);
     }
@@ -1330,7 +1116,17 @@ struct avx2 {
         // Copies whose addresses are never taken, so that they can stay in
         // registers; the caller has them back when the loop ends.
         adler_sums sums = into;
-        if constexpr (reduced) sums.s1 %= kModulus;
+        // With signs, s1 is kept reduced and each number adds less than
+        // kModulus to s2: from both reduced here, s2 is reduced again only at
+        // the end (kMostReducedSteps).
+        if constexpr (signs) reduce(sums);
+        // The signed loops form the steps of a window (steps[at]) before they
+        // step s1 by those of the window before (its ends in ends_before), so
+        // that the vector pass of one does not wait for the branches of the
+        // other's steps.
+        short_step_bytes steps[2];
+        std::uint64_t ends_before = 0;
+        int at = 0;
         lane_sums lanes; // unsigned numbers of up to 16 digits (fold_lanes)
         int without = 0; // the reduced loops: windows in a row without a small negative number
         window_masks m{};
@@ -1378,13 +1174,22 @@ struct avx2 {
                 // of 5, is at most 5 (od -td2 text) are all below kModulus:
                 // their values are formed for the whole window at once.
                 if ((runs_of(d).r4 & d >> 4 & above(p, '5')) != 0) break;
-                fold_short_signed<5>(sums, p, starts, ends, negative);
+            }
+            if constexpr (signs) {
+                form_short_steps<reduced ? 5 : 4>(steps[at], p, starts, ends, negative);
+                step_short_window(sums.s1, sums.s2, steps[at ^ 1], ends_before);
+                ends_before = ends;
+                at ^= 1;
             } else if constexpr (kind == slots_16) {
                 fold_lanes(lanes, sums, p, starts, ends);
             } else {
                 fold_as<kind>(sums, p, starts, ends, negative);
             }
             p += kWindow - __builtin_clzll(cut_after);
+        }
+        if constexpr (signs) {
+            step_short_window(sums.s1, sums.s2, steps[at ^ 1], ends_before);
+            reduce(sums);
         }
         flush_lanes(lanes, sums);
         into = sums;
@@ -1407,7 +1212,7 @@ struct avx2 {
     //   small numbers after a '-' or more ends the loop: they go faster with
     //   s1 kept reduced (reduced_run, or the wide loop). It stops at a block
     //   of numbers of up to 4 digits alone (fold_linear's and
-    //   fold_short_signed's).
+    //   fold_short_steps').
     // - wide: signed numbers of up to 20 digits, with s1 kept as a fraction
     //   (fold_four_fractions): text that mixes numbers of every length, some
     //   of them small ones after a '-', whose values wrap s1 or not as s1
@@ -1540,7 +1345,7 @@ struct avx2 {
             // Back to the windows' loops after a period of blocks without a
             // small negative number, as steady_run leaves its reduced loops,
             // or of numbers of up to 4 digits alone (fold_linear's and
-            // fold_short_signed's); f again the fraction of s1 itself.
+            // fold_short_steps'); f again the fraction of s1 itself.
             if (p >= period_end) {
                 if (_mm_movemask_ps(_mm_castsi128_ps(wraps)) == 0 || longer == 0) break;
                 wraps = _mm_setzero_si128();

@@ -223,9 +223,17 @@ done
 { program 0; numbers 30000 1 0 $((small | any_sign)) 0 83; } | seed small_joined_by_signs
 
 # Numbers joined by signs after a '-' that do not wrap s1, two and more in a
-# window, in byte pairs next to each other (fold_short_pairs): from s1 = 0,
-# -220 leaves 5, -9 then 221, and -221 brings s1 back to 0.
+# window, next to each other (fold_short_steps<4>): from s1 = 0, -220
+# leaves 5, -9 then 221, and -221 brings s1 back to 0.
 { program 0; literal "-1"; repeat "-220-9-221" 3000; literal "+5"; } | seed not_wrapping_in_a_row
+
+# Numbers joined by signs with s1 at exactly m, m - 1 and m + 1 before a -m,
+# for m = 1, 225 and 9999: from s1 = 0, each piece brings it back to 0.
+{
+    program 0
+    literal "-1"
+    repeat "+1-1+0-1-224+2-1-1+225-225+224-225-224+226-225-1+9999-9999+9998-9999-224+9999+1-9999-1" 3000
+} | seed joined_at_the_edges_of_each_wrap
 
 # od -td2-like columns of 5-digit numbers (fold_short_steps) after a '-'
 # that do not wrap s1 with s1 - m = -1, -225 and -226: from s1 = 0, a line

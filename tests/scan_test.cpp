@@ -284,6 +284,36 @@ const scan_case kCases[] = {
      repeat_values({4294957297u}, 30) + repeat_values({9999}, 30) +
          repeat_values({4294957297u, 9999, 9999}, 10),
      ""},
+    // Numbers joined by signs, stepped one at a time with s1 kept reduced:
+    // from s1 = 0 (after a large value: 4294967071, not reduced), s1
+    // driven to exactly m, m - 1 and m + 1 before a -m, for m = 1, 225 and
+    // 9999 (the largest of 4 digits): m wraps s1 to 0, m - 1 leaves 224 (2^32
+    // - 1), which -224 wraps to 0, and m + 1 leaves 1.
+    {"windows_joined_by_signs_at_the_edges_of_each_wrap",
+     "4294901775 65295 " + repeat("+1-1+0-1-224+2-1-1+225-225+224-225-224+226-225-1"
+                                  "+9999-9999+9998-9999-224+9999+1-9999-1",
+                                  12),
+     std::vector<std::uint32_t>{4294901775u, 65295} +
+         repeat_values({1,           4294967295u, 0,           4294967295u, 4294967072u,
+                        2,           4294967295u, 4294967295u, 225,         4294967071u,
+                        224,         4294967071u, 4294967072u, 226,         4294967071u,
+                        4294967295u, 9999,        4294957297u, 9998,        4294957297u,
+                        4294967072u, 9999,        1,           4294957297u, 4294967295u},
+                       12),
+     ""},
+    // Windows of 32 one-digit numbers joined by a '-' (as many as a window
+    // holds), -0 among them, which is 0 as without a sign.
+    {"windows_of_32_one_digit_numbers_joined_by_a_minus", repeat("-1-0-9-5", 40),
+     repeat_values({4294967295u, 0, 4294967287u, 4294967291u}, 40), ""},
+    // Numbers of 1 to 4 digits joined by signs, in pieces of 21 bytes, so
+    // that windows end at every offset of a piece (cut before the last
+    // sign), then a stop: the loop ends with a window's steps formed and
+    // the window before it still to fold.
+    {"numbers_joined_by_signs_cut_at_every_offset_then_a_stop",
+     repeat("-1-22-333-4444+55+0-0", 40) + "-7x-1",
+     repeat_values({4294967295u, 4294967274u, 4294966963u, 4294962852u, 55, 0, 0}, 40) +
+         std::vector<std::uint32_t>{4294967289u},
+     "x-1"},
     // Columns of small negative numbers (values from the wrap threshold up,
     // and just below it) between signed lines: windows of them, one after
     // another, are folded with s1 kept reduced, and the lines after them not.
@@ -332,6 +362,29 @@ const scan_case kCases[] = {
          8) +
          std::vector<std::uint32_t>{34358, 4294937295u, 29776, 4294937071u, 4294937296u,
                                     4294931324u, 1} +
+         repeat_values({4294934528u, 32767, 4294907297u, 59999, 4294957296u, 4294967295u, 0, 5000,
+                        4294954951u},
+                       4),
+     ""},
+    // The same columns, then (from s1 = 61163 after them, brought to 0)
+    // s1 driven to exactly m, m - 1 and m + 1 before a -m, for m = 1, 225
+    // and 59999 (the largest these windows take): m wraps s1 to 0, m - 1
+    // leaves 224, which -224 wraps to 0, and m + 1 leaves 1.
+    {"columns_of_5_digits_at_the_edges_of_each_wrap",
+     repeat(" -32768  32767 -59999  59999 -10000     -1      0  +5000 -12345\n", 8) +
+         " -30000 -31163      1     -1      0     -1   -224      2     -1\n"
+         "     -1    225   -225    224   -225   -224    226   -225     -1\n"
+         "  59999 -59999  59998 -59999   -224  59999      1 -59999     -1\n" +
+         repeat(" -32768  32767 -59999  59999 -10000     -1      0  +5000 -12345\n", 4),
+     repeat_values(
+         {4294934528u, 32767, 4294907297u, 59999, 4294957296u, 4294967295u, 0, 5000, 4294954951u},
+         8) +
+         std::vector<std::uint32_t>{4294937296u, 4294936133u, 1,           4294967295u, 0,
+                                    4294967295u, 4294967072u, 2,           4294967295u, 4294967295u,
+                                    225,         4294967071u, 224,         4294967071u, 4294967072u,
+                                    226,         4294967071u, 4294967295u, 59999,       4294907297u,
+                                    59998,       4294907297u, 4294967072u, 59999,       1,
+                                    4294907297u, 4294967295u} +
          repeat_values({4294934528u, 32767, 4294907297u, 59999, 4294957296u, 4294967295u, 0, 5000,
                         4294954951u},
                        4),
