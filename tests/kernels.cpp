@@ -1,5 +1,6 @@
 #include "kernels.hpp"
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -19,8 +20,10 @@ std::vector<adlersum::kernel> all_kernels() {
     int n = adlersum::usable_kernels(k);
     std::vector<adlersum::kernel> all(k, k + n);
 #if ADLERSUM_EMULATED_AVX512
-    // Where the CPU cannot run the kernel itself; it hands some text to the
-    // AVX2 kernel, when that is built.
+    // Where the CPU cannot run the kernel itself, or where
+    // ADLERSUM_TEST_EMULATED_AVX512 is set (so that a CPU with AVX-512 checks
+    // the emulated build too); it hands some text to the AVX2 kernel, when
+    // that is built.
     bool native = false;
     for (const auto& kernel : all)
         native = native || std::string_view(kernel.name) == "avx512";
@@ -29,7 +32,8 @@ std::vector<adlersum::kernel> all_kernels() {
 #else
     const bool can_run = true;
 #endif
-    if (!native && can_run) all.push_back({"avx512 (emulated)", adlersum::scan_avx512_emulated});
+    if ((!native || std::getenv("ADLERSUM_TEST_EMULATED_AVX512") != nullptr) && can_run)
+        all.push_back({"avx512 (emulated)", adlersum::scan_avx512_emulated});
 #endif
     return all;
 }
