@@ -186,9 +186,9 @@ inline bool small_negatives(std::uint64_t negative, std::uint64_t r6) {
 // take a few at little cost (lane_wraps).
 inline constexpr int kWindowsWithoutSmall16 = 8;
 
-// stream_run<true, true> goes back to the windows' loops after a period
-// of this many bytes (32 blocks) without a value that may wrap s1, or
-// without a number of 5 digits or more.
+// fraction_run goes back to the windows' loops after a period of this many
+// bytes (32 blocks) without a value that may wrap s1, or without a number
+// of 5 digits or more.
 inline constexpr std::ptrdiff_t kSmallPeriod = 32 * kWindow;
 
 // The values of four slots, as slot_values takes two, in 64-bit lanes
@@ -509,13 +509,13 @@ inline void fold_slots_wide(adler_sums& into, const unsigned char* p, std::uint6
     into = sums;
 }
 
-// The loop of signed numbers of up to 20 digits (stream_run's wide form,
-// fraction_run) keeps s1 as a fraction: f = X * kFraction modulo 2^64, for an X
-// congruent to s1 modulo kModulus and below kMostFractionOf. With X = q *
-// kModulus + r, X * kFraction is q * 2^64 + q * e + r * kFraction (e as at
-// kFraction, in step_remainder), and q * e + r * kFraction stays below 2^64
-// (r * kFraction <= 2^64 + e - kFraction, q * e < kFraction - e), so that f
-// is r * kFraction plus q * e, less than one kFraction; then
+// The loop of signed numbers of up to 20 digits (fraction_run) keeps s1
+// as a fraction: f = X * kFraction modulo 2^64, for an X congruent to s1
+// modulo kModulus and below kMostFractionOf. With X = q * kModulus + r, X *
+// kFraction is q * 2^64 + q * e + r * kFraction (e as at kFraction, in
+// step_remainder), and q * e + r * kFraction stays below 2^64 (r *
+// kFraction <= 2^64 + e - kFraction, q * e < kFraction - e), so that f is r
+// * kFraction plus q * e, less than one kFraction; then
 // - r is the high half of f * kModulus (r * 2^64 + e * X, e * X < 2^64:
 //   fraction_remainder), and a value's step, X + v, adds v * kFraction to f,
 //   off s1's chain of steps;
@@ -1393,112 +1393,106 @@ struct avx2 {
     }
 
     // Folds, from p (between numbers, or at the first byte of one, with
-    // kReadBefore readable bytes before it), numbers parted by white space
-    // (or with signs, by signs too), for as long as they come. Returns
+    // kReadBefore readable bytes before it), numbers of 5 to 16 digits
+    // parted by white space (or with signs, by signs too), for as long as
+    // they come, 64 bytes at a time, in the lanes' sums (fold_group). Returns
     // where it stopped: at p, or at the first byte (a sign, maybe) of the
     // number under way there; at p, the masks of the 64 bytes there in
-    // `next` when they are whole (`known`). Two loops, bounded by kLimits:
-    // - numbers of 5 to 16 digits, 64 bytes at a time, in the lanes' sums
-    //   (fold_group): not cut at the last white space, so that where the
-    //   next block begins does not wait for this one's masks; a number that
-    //   runs on past a block is folded with the next, from its first digit
-    //   there (`pending`, before the block). With signs, a block with two
-    //   small numbers after a '-' or more ends the loop: they go faster with
-    //   s1 kept reduced (reduced_run, or the wide loop). It stops at a block
-    //   of numbers of up to 4 digits alone (fold_linear's and
-    //   fold_short_signed's).
-    // - wide: signed numbers of up to 20 digits, with s1 kept as a fraction
-    //   (fold_four_fractions): text that mixes numbers of every length, some
-    //   of them small ones after a '-', whose values wrap s1 or not as s1
-    //   happens to be, and signed 64-bit values, which the windows would
-    //   take one window at a time. Four numbers at a time, the first four
-    //   that end in the 64 bytes at p, and on from the end of the last (so
-    //   that no branch depends on how many numbers a block holds, which
-    //   varies as the text does). It ends after a period without a value
-    //   that may wrap s1, where the windows' loops are faster for numbers of
-    //   up to 16 digits, or without a number of 5 digits or more.
-    template <bool signs, bool wide = false>
+    // `next` when they are whole (`known`). Blocks are not cut at the last
+    // white space, so that where the next block begins does not wait for
+    // this one's masks; a number that runs on past a block is folded with
+    // the next, from its first digit there (`pending`, before the block).
+    // With signs, a block with two small numbers after a '-' or more ends
+    // the loop: they go faster with s1 kept reduced (reduced_run, or
+    // fraction_run). It stops at a block of numbers of up to 4 digits alone
+    // (fold_linear's and fold_short_signed's). Bounded by kLimits.
+    template <bool signs>
     [[gnu::noinline]] static const unsigned char*
     stream_run(adler_sums& into, const unsigned char* p, const unsigned char* end,
                window_masks& next, bool& known) {
-        static_assert(signs || !wide);
-        if constexpr (wide) {
-            return fraction_run(into, p, end, next, known);
-        } else {
-            constexpr fold_kind kind = signs ? signed_stream_16 : stream_16;
-            constexpr std::ptrdiff_t kLongest = kLimits[kind].most;
-            const class_constants k = loop_class_constants();
-            adler_sums sums = into;
-            lane_sums lanes;
-            under_way u;
-            window_masks m;
-            for (;; p += kWindow) {
-                if (end - p < kWindow) {
-                    // (the masks of the block before are not the next one's:
-                    // dropped, they need not be kept through the block's folds)
-                    m = window_masks{};
-                    break;
-                }
-                m = classify < signs ? signs_sought::always : signs_sought::never > (p, k);
-                if ((m.digits | m.spaces | m.signs) != ~std::uint64_t{0}) break;
-                const std::uint64_t d = m.digits;
-                const std::uint64_t after_digit = d << 1 | static_cast<std::uint64_t>(u.carry);
-                // The bytes right after a number (a sign too begins the next).
-                std::uint64_t afters = (m.spaces | m.signs) & after_digit;
-                if constexpr (signs) {
-                    // A sign with no digit after it: in this block, or at its start.
-                    if ((m.signs & ~(d >> 1) & ~(std::uint64_t{1} << 63)) != 0 ||
-                        (u.sign_before & ~d & 1) != 0)
-                        break;
-                }
-                if (longer_than<kLongest>(d)) break;
-                if (u.carry) {
-                    // The number under way has at most kLongest digits, and ends here.
-                    const std::ptrdiff_t n =
-                        static_cast<std::ptrdiff_t>(_tzcnt_u64(afters)) - u.pending;
-                    if (afters == 0 || n > kLongest) break;
-                } else if (!longer_than<kLimits[kind].over>(d)) {
-                    break; // numbers of up to 4 digits
-                }
-                const std::uint64_t all_starts = d & ~after_digit;
-                // bit i: byte i - 1 is a '-' (and a sign)
-                const std::uint64_t minus_at = m.minus << 1 | u.minus_before;
-                const std::uint64_t negative = all_starts & minus_at;
-                if (signs && small_negatives(negative, runs_of(d).r6)) break;
-                if (lanes.count > kLaneBlock - kWindow) [[unlikely]]
-                    flush_lanes(lanes, sums);
-                auto [first, first_minus, starts] = numbers_ending(u, all_starts, afters, negative);
-                for (;;) {
-                    fold_group<signs>(lanes, sums, p, first, starts, afters, first_minus, negative);
-                    if (afters == 0) break;
-                    first = static_cast<std::ptrdiff_t>(_tzcnt_u64(starts));
-                    starts = _blsr_u64(starts);
-                    first_minus = negative >> (first & 63) & 1;
-                }
-                carry_past<signs>(u, m, all_starts, minus_at);
+        constexpr fold_kind kind = signs ? signed_stream_16 : stream_16;
+        constexpr std::ptrdiff_t kLongest = kLimits[kind].most;
+        const class_constants k = loop_class_constants();
+        adler_sums sums = into;
+        lane_sums lanes;
+        under_way u;
+        window_masks m;
+        for (;; p += kWindow) {
+            if (end - p < kWindow) {
+                // (the masks of the block before are not the next one's:
+                // dropped, they need not be kept through the block's folds)
+                m = window_masks{};
+                break;
             }
-            flush_lanes(lanes, sums);
-            into = sums;
-            const unsigned char* const to = where_stopped(u, p);
-            // Without signs looked for, the masks are whole only when the block
-            // has nothing else.
-            next = m;
-            known = to == p && (m.digits | m.spaces | m.signs) != 0 &&
-                    (signs || (m.digits | m.spaces) == ~std::uint64_t{0});
-            return to;
+            m = classify < signs ? signs_sought::always : signs_sought::never > (p, k);
+            if ((m.digits | m.spaces | m.signs) != ~std::uint64_t{0}) break;
+            const std::uint64_t d = m.digits;
+            const std::uint64_t after_digit = d << 1 | static_cast<std::uint64_t>(u.carry);
+            // The bytes right after a number (a sign too begins the next).
+            std::uint64_t afters = (m.spaces | m.signs) & after_digit;
+            if constexpr (signs) {
+                // A sign with no digit after it: in this block, or at its start.
+                if ((m.signs & ~(d >> 1) & ~(std::uint64_t{1} << 63)) != 0 ||
+                    (u.sign_before & ~d & 1) != 0)
+                    break;
+            }
+            if (longer_than<kLongest>(d)) break;
+            if (u.carry) {
+                // The number under way has at most kLongest digits, and ends here.
+                const std::ptrdiff_t n =
+                    static_cast<std::ptrdiff_t>(_tzcnt_u64(afters)) - u.pending;
+                if (afters == 0 || n > kLongest) break;
+            } else if (!longer_than<kLimits[kind].over>(d)) {
+                break; // numbers of up to 4 digits
+            }
+            const std::uint64_t all_starts = d & ~after_digit;
+            // bit i: byte i - 1 is a '-' (and a sign)
+            const std::uint64_t minus_at = m.minus << 1 | u.minus_before;
+            const std::uint64_t negative = all_starts & minus_at;
+            if (signs && small_negatives(negative, runs_of(d).r6)) break;
+            if (lanes.count > kLaneBlock - kWindow) [[unlikely]]
+                flush_lanes(lanes, sums);
+            auto [first, first_minus, starts] = numbers_ending(u, all_starts, afters, negative);
+            for (;;) {
+                fold_group<signs>(lanes, sums, p, first, starts, afters, first_minus, negative);
+                if (afters == 0) break;
+                first = static_cast<std::ptrdiff_t>(_tzcnt_u64(starts));
+                starts = _blsr_u64(starts);
+                first_minus = negative >> (first & 63) & 1;
+            }
+            carry_past<signs>(u, m, all_starts, minus_at);
         }
+        flush_lanes(lanes, sums);
+        into = sums;
+        const unsigned char* const to = where_stopped(u, p);
+        // Without signs looked for, the masks are whole only when the block
+        // has nothing else.
+        next = m;
+        known = to == p && (m.digits | m.spaces | m.signs) != 0 &&
+                (signs || (m.digits | m.spaces) == ~std::uint64_t{0});
+        return to;
     }
 
-    // stream_run's wide loop (which see), from p (between numbers, or at the
-    // first byte of one). Each turn takes the first four numbers that end in
-    // the 64 bytes at p, and stops before them at a byte of another kind
-    // there, a sign without a digit after it, a number of more than 20
-    // digits among them, or a block with no number's end. Always stops at p
-    // (between numbers, or at a sign before one), and the masks there are
-    // whole unless fewer than 64 bytes are left.
-    [[gnu::always_inline]] static const unsigned char*
-    fraction_run(adler_sums& into, const unsigned char* p, const unsigned char* end,
-                 window_masks& next, bool& known) {
+    // Folds, from p (between numbers, or at the first byte of one, with
+    // kReadBefore readable bytes before it), signed numbers of up to 20
+    // digits, with s1 kept as a fraction (fold_four_fractions): text that
+    // mixes numbers of every length, some of them small ones after a '-',
+    // whose values wrap s1 or not as s1 happens to be, and signed 64-bit
+    // values, which the windows would take one window at a time. Each turn
+    // takes the first four numbers that end in the 64 bytes at p, and goes
+    // on from the end of the last (so that no branch depends on how many
+    // numbers a block holds, which varies as the text does); it stops before
+    // them at a byte of another kind there, a sign without a digit after it,
+    // a number of more than 20 digits among them, or a block with no
+    // number's end, and after a period without a value that may wrap s1
+    // (where the windows' loops are faster for numbers of up to 16 digits)
+    // or without a number of 5 digits or more. Always stops at p (between
+    // numbers, or at a sign before one), and the masks there are whole
+    // unless fewer than 64 bytes are left.
+    [[gnu::noinline]] static const unsigned char* fraction_run(adler_sums& into,
+                                                               const unsigned char* p,
+                                                               const unsigned char* end,
+                                                               window_masks& next, bool& known) {
         constexpr std::ptrdiff_t kLongest = kLimits[signed_stream_20].most;
         const class_constants k = loop_class_constants();
         adler_sums sums = into;
@@ -1584,7 +1578,7 @@ struct avx2 {
             case signed_stream_16:
                 return stream_run<true>(sums, p, end, next, known);
             case signed_stream_20:
-                return stream_run<true, true>(sums, p, end, next, known);
+                return fraction_run(sums, p, end, next, known);
             default: // none, or a fold alone
                 return p;
             }
