@@ -1557,7 +1557,7 @@ struct avx2 {
 
     // Folds the windows from p (after a cut, kReadBefore bytes into the span)
     // in kRoutes' loops for w and any_sign; returns where the first that moves stops, or p.
-    static const unsigned char* fold_steady(adler_sums& sums, const unsigned char* p,
+    static const unsigned char* fold_steady(pending&, adler_sums& sums, const unsigned char* p,
                                             const unsigned char* end, width w, bool any_sign,
                                             window_masks& next, bool& known) {
         known = false; // (each loop tells it again)
@@ -1624,7 +1624,8 @@ const unsigned char* scan_avx2(scan_state& st, const unsigned char* p, const uns
 const unsigned char* fold_steady_avx2(adler_sums& sums, const unsigned char* p,
                                       const unsigned char* end, width w, bool any_sign,
                                       window_masks& next, bool& known) {
-    return avx2::fold_steady(sums, p, end, w, any_sign, next, known);
+    avx2::pending none;
+    return avx2::fold_steady(none, sums, p, end, w, any_sign, next, known);
 }
 
 } // namespace adlersum

@@ -14,17 +14,15 @@
 // (fold_long_run), for the kernels that ask for it.
 //
 // A kernel's fold_numbers may read kReadBefore bytes before the window.
-// A kernel with a fold_steady of its own is handed the windows after two
-// of one width, both with signs or both without, or after one with a
-// number of more than 20 digits, to fold for as long as it likes, window
-// by window or otherwise; it returns where it stopped, between numbers or
-// at the first byte of one, and may give back the masks of the window
-// there.
+// Its fold_steady is handed the windows after two of one width, both with
+// signs or both without, or after one with a number of more than 20
+// digits, to fold for as long as it likes, window by window or otherwise;
+// it returns where it stopped, between numbers or at the first byte of
+// one, and may give back the masks of the window there.
 // A kernel may hold the sums of the numbers it converts in its own form
 // (Kernel::pending) as long as Kernel::flush brings them into the exact sums
 // before the word loop runs and before the scan returns; its fold_steady
-// takes them on when it is declared with them, and is otherwise called
-// after they are flushed.
+// takes them on.
 //
 // Include this only from a kernel's own source file: it is compiled with
 // that kernel's instruction set.
@@ -258,10 +256,10 @@ inline bool all_zero_digits(const unsigned char* p) {
 // complete. Long runs of digits that cannot change the value (after an
 // overflow, or zeros while the magnitude is still 0) are skipped a window
 // at a time. Returns where the reading stopped, or nullptr when it goes on
-// from p, which then follows white space; with signs_in_windows, p may
-// instead be at a sign that begins the next number, given back unread, so
-// that numbers joined by signs do not keep the word loop going.
-template <class Kernel, bool signs_in_windows = false>
+// from p, which then follows white space, or is at a sign that begins the
+// next number, given back unread, so that numbers joined by signs do not
+// keep the word loop going.
+template <class Kernel>
 const unsigned char* finish_number(scan_state& st, const unsigned char*& p,
                                    const unsigned char* end) {
     while (st.tok.at != phase::between && p != end) {
@@ -281,7 +279,7 @@ const unsigned char* finish_number(scan_state& st, const unsigned char*& p,
         to = through_digits(p, to);
         if (const unsigned char* stop = scan_words(st, p, to); stop != to) return stop;
         p = to;
-        if (signs_in_windows && st.tok.at == phase::sign) {
+        if (st.tok.at == phase::sign) {
             // The sign was the last byte taken, inside [p - 1, to).
             --p;
             st.tok = token{};
@@ -290,27 +288,13 @@ const unsigned char* finish_number(scan_state& st, const unsigned char*& p,
     return nullptr;
 }
 
-// Kernel::fold_steady, given the kernel's held-back sums where it takes
-// them (and folds on in that form), or else after they are flushed.
-template <class Kernel>
-const unsigned char* fold_steady(typename Kernel::pending& acc, adler_sums& sums,
-                                 const unsigned char* p, const unsigned char* end, width w,
-                                 bool any_sign, window_masks& next, bool& known) {
-    if constexpr (requires { Kernel::fold_steady(acc, sums, p, end, w, any_sign, next, known); }) {
-        return Kernel::fold_steady(acc, sums, p, end, w, any_sign, next, known);
-    } else {
-        Kernel::flush(acc, sums);
-        return Kernel::fold_steady(sums, p, end, w, any_sign, next, known);
-    }
-}
-
 template <class Kernel>
 const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
                                   const unsigned char* end) {
     typename Kernel::pending acc{};
     const unsigned char* const begin = p;
     // A number may go on from the span before.
-    if (const unsigned char* stop = finish_number<Kernel, true>(st, p, end)) return stop;
+    if (const unsigned char* stop = finish_number<Kernel>(st, p, end)) return stop;
     // The windows' own copy of the sums, which can stay in registers; st
     // has them again whenever the word loop runs.
     adler_sums sums = st.sums;
@@ -350,17 +334,15 @@ const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
                     Kernel::fold_numbers(acc, sums, at, starts, ends, negative, w);
                 }
                 p = to;
-                if constexpr (requires { &Kernel::fold_steady; }) {
-                    // Windows of one shape, one after another: from the second
-                    // of them the kernel may take them on in a loop of its own.
-                    // (Numbers after a '+' only go with the signed ones:
-                    // a loop that looks for signs takes them.)
-                    const bool any_sign = (m.signs & in) != 0;
-                    const int shape = static_cast<int>(w) * 2 + any_sign;
-                    if ((shape == last_shape || w == width::longer) && p - begin >= kReadBefore)
-                        p = fold_steady<Kernel>(acc, sums, p, end, w, any_sign, next, next_known);
-                    last_shape = shape;
-                }
+                // Windows of one shape, one after another: from the second
+                // of them the kernel may take them on in a loop of its own.
+                // (Numbers after a '+' only go with the signed ones: a loop
+                // that looks for signs takes them.)
+                const bool any_sign = (m.signs & in) != 0;
+                const int shape = static_cast<int>(w) * 2 + any_sign;
+                if ((shape == last_shape || w == width::longer) && p - begin >= kReadBefore)
+                    p = Kernel::fold_steady(acc, sums, p, end, w, any_sign, next, next_known);
+                last_shape = shape;
                 continue;
             }
             // A sign with no digit after it.
@@ -386,7 +368,7 @@ const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
         st.sums = sums;
         if (const unsigned char* stop = scan_words(st, p, to); stop != to) return stop;
         p = to;
-        if (const unsigned char* stop = finish_number<Kernel, true>(st, p, end)) return stop;
+        if (const unsigned char* stop = finish_number<Kernel>(st, p, end)) return stop;
         sums = st.sums;
     }
 }
