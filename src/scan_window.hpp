@@ -172,18 +172,19 @@ template <class Kernel> inline constexpr bool takes_long_runs = requires {
 // zeros, so mostly only where it ends matters: that is looked for in the
 // kLongReach bytes from the window where it begins, all at once, so that
 // its length (as random as the text) takes no branch. A number of at most
-// 20 digits is converted from the words that end at its last digit (bytes
-// from `readable` on may be read). s1 is kept reduced: 2^32 - 1 wraps it or
-// not as s1 happens to be, and takes no division that way. Returns where
-// it stopped, between numbers or at the first byte of one: after more than
-// kShortInRow numbers of at most 20 digits in a row (which the windows
-// take faster), less than kLongReach bytes before `end`, at a number
-// longer than kLongestInRun (left to the word loop, which skips whole
-// windows of it), or at anything else.
+// 20 digits is converted from the words that end at its last digit, from
+// the bytes after p (the first number fills the window at p, so that every
+// number ends more than 24 bytes past it). s1 is kept reduced: 2^32 - 1
+// wraps it or not as s1 happens to be, and takes no division that way.
+// Returns where it stopped, between numbers or at the first byte of one:
+// after more than kShortInRow numbers of at most 20 digits in a row (which
+// the windows take faster), less than kLongReach bytes before `end`, at a
+// number longer than kLongestInRun (left to the word loop, which skips
+// whole windows of it), or at anything else.
 template <class Kernel>
 [[gnu::noinline]] const unsigned char* fold_long_run(adler_sums& into, const unsigned char* p,
-                                                     const unsigned char* end,
-                                                     const unsigned char* readable) {
+                                                     const unsigned char* end) {
+    const unsigned char* const readable = p;
     adler_sums sums = into;
     reduce(sums); // s2 then stays in bounds to the end (kMostReducedSteps)
     auto s1 = static_cast<std::int64_t>(sums.s1);
@@ -353,7 +354,7 @@ const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
         // A number that fills the window: where such numbers keep coming,
         // fold_long_run takes them, and the shorter ones among them.
         if (takes_long_runs<Kernel> && (m.digits | (m.signs & 1)) == ~std::uint64_t{0}) {
-            const unsigned char* stop = fold_long_run<Kernel>(sums, p, end, begin);
+            const unsigned char* stop = fold_long_run<Kernel>(sums, p, end);
             if (stop != p) {
                 p = stop;
                 last_shape = -1;
