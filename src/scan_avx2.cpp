@@ -366,9 +366,9 @@ fold_group(lane_sums& l, adler_sums& sums, const unsigned char* p, std::ptrdiff_
         const std::ptrdiff_t after = static_cast<std::ptrdiff_t>(_tzcnt_u64(afters));
         afters = _blsr_u64(afters);
         s[j] = slot_before<signs>(p + after, after - first, minus);
-        // (Each slot's bit scans stay next to its loads: done all at once
-        // ahead of them, the places of six numbers did not fit the
-        // registers. An empty asm that may change the masks and the slot.)
+        // (Each slot's bit scans stay next to its loads, as the places of
+        // six numbers found all at once ahead of them do not fit the
+        // registers: an empty asm that may change the masks and the slot.)
         if constexpr (!signs) asm("" : "+r"(starts), "+r"(afters), "+x"(s[j]));
     }
     // The low 32 bits of each value, which is what the conversion stores.
@@ -1298,8 +1298,8 @@ struct avx2 {
     // Where the numbers of the window at p (its digits d, their starts and
     // ends) begin after their leading zeros (at the last digit of one that
     // is all zeros), or 0 when one of them still has more digits than
-    // `most` takes. Out of line: inlined, it took registers from the loops
-    // of other shapes.
+    // `most` takes. Out of line, so that it takes no registers from the
+    // loops of other shapes.
     template <int most>
     [[gnu::noinline]] static std::uint64_t starts_after_zeros(const unsigned char* p,
                                                               std::uint64_t d, std::uint64_t starts,
@@ -1346,8 +1346,8 @@ struct avx2 {
             // Without signs looked for, the masks are whole only when the
             // window has nothing else.
             whole = signs || (m.digits | m.spaces) == ~std::uint64_t{0};
-            // (before_cut's test, written out: as a call it took this
-            // loop more instructions)
+            // (before_cut's test, written out here: docs/design.md section
+            // 9 says why)
             const std::uint64_t cut_after = m.spaces | m.signs >> 1;
             if ((m.digits | m.spaces | m.signs) != ~std::uint64_t{0} || cut_after == 0) break;
             const std::uint64_t in = ~std::uint64_t{0} >> __builtin_clzll(cut_after);

@@ -181,8 +181,8 @@ struct swar {
     // window (there are many numbers to a window, and the stretch's steps
     // are made for longer ones). After a window with a number of more than
     // 20 digits, one number at a time while long ones keep coming: windows
-    // of them hold few numbers, and their classification cost more than the
-    // byte loop's way through them.
+    // of them hold few numbers, and their classification costs more than
+    // the byte loop's way through them.
     static const unsigned char* fold_steady(pending&, adler_sums& sums, const unsigned char* p,
                                             const unsigned char* end, width w, bool any_sign,
                                             window_masks&, bool& known) {

@@ -32,8 +32,8 @@ inline constexpr std::ptrdiff_t kNearLong = 256;
 
 // A run of signed numbers one a line keeps s1 reduced (run_spaced) after
 // this many small values after a '-', when they are at least one in
-// kWrapShare of its numbers (text with few, such as signed values of any
-// size, was measured slower that way).
+// kWrapShare of its numbers (where they are fewer, as in signed values of
+// any size, the reduced steps cost more than the wraps they spare).
 inline constexpr std::uint32_t kWrapsBeforeReduced = 8;
 inline constexpr std::uint32_t kWrapShare = 4;
 
