@@ -1096,54 +1096,6 @@ struct under_way {
     std::uint64_t pending_sign = 0;  // with carry, 1 when it follows a sign
 };
 
-// The first of the numbers that end in a block (the one under way, or the
-// block's first), where it begins and whether it follows a '-', and the
-// starts of the others: those of all_starts before the last of afters.
-struct block_numbers {
-    std::ptrdiff_t first;
-    std::uint64_t first_minus;
-    std::uint64_t starts;
-};
-
-[[gnu::always_inline]] inline block_numbers numbers_ending(const under_way& u,
-                                                           std::uint64_t all_starts,
-                                                           std::uint64_t afters,
-                                                           std::uint64_t negative) {
-    const std::uint64_t starts =
-        _bzhi_u64(all_starts, 64 - static_cast<unsigned>(_lzcnt_u64(afters)));
-    const auto first = static_cast<std::ptrdiff_t>(_tzcnt_u64(starts));
-    const std::uint64_t first_minus = negative >> (first & 63) & 1;
-    return {u.carry ? u.pending : first, u.carry ? u.pending_minus : first_minus,
-            u.carry ? starts : _blsr_u64(starts)};
-}
-
-// Takes u past the block of m (all_starts: where its numbers begin;
-// minus_at: bit i, byte i - 1 is a '-'): the number under way at its end,
-// which begins in the block (the loops take none of more than 20 digits),
-// and with signs, the signs about it.
-template <bool signs = true>
-[[gnu::always_inline]] inline void carry_past(under_way& u, const window_masks& m,
-                                              std::uint64_t all_starts, std::uint64_t minus_at) {
-    u.carry = (m.digits >> 63) != 0;
-    const auto last_start = static_cast<unsigned>(63 - _lzcnt_u64(all_starts)) & 63;
-    u.pending = static_cast<std::ptrdiff_t>(last_start) - kWindow;
-    if constexpr (signs) {
-        u.pending_sign = (m.signs << 1 | u.sign_before) >> last_start & 1;
-        u.pending_minus = minus_at >> last_start & 1;
-        u.sign_before = m.signs >> 63;
-        u.minus_before = m.minus >> 63;
-    }
-}
-
-// Where a 64-byte loop stopped, at p: at the first byte of the number
-// under way, its sign if it has one, or at a sign that ends the block
-// before.
-[[gnu::always_inline]] inline const unsigned char* where_stopped(const under_way& u,
-                                                                 const unsigned char* p) {
-    return p + (u.carry ? u.pending - static_cast<std::ptrdiff_t>(u.pending_sign)
-                        : -static_cast<std::ptrdiff_t>(u.sign_before));
-}
-
 struct avx2 {
     static std::uint64_t to_mask(__m256i lo, __m256i hi) {
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(lo)) |
@@ -1452,7 +1404,17 @@ struct avx2 {
             if (signs && small_negatives(negative, runs_of(d).r6)) break;
             if (lanes.count > kLaneBlock - kWindow) [[unlikely]]
                 flush_lanes(lanes, sums);
-            auto [first, first_minus, starts] = numbers_ending(u, all_starts, afters, negative);
+            // The first of the numbers that end in the block (the one under
+            // way, or the block's first), where it begins and whether it
+            // follows a '-', and the starts of the others: those before the
+            // last of afters.
+            std::uint64_t starts =
+                _bzhi_u64(all_starts, 64 - static_cast<unsigned>(_lzcnt_u64(afters)));
+            const auto first_start = static_cast<std::ptrdiff_t>(_tzcnt_u64(starts));
+            std::ptrdiff_t first = u.carry ? u.pending : first_start;
+            std::uint64_t first_minus =
+                u.carry ? u.pending_minus : negative >> (first_start & 63) & 1;
+            starts = u.carry ? starts : _blsr_u64(starts);
             for (;;) {
                 fold_group<signs>(lanes, sums, p, first, starts, afters, first_minus, negative);
                 if (afters == 0) break;
@@ -1460,11 +1422,26 @@ struct avx2 {
                 starts = _blsr_u64(starts);
                 first_minus = negative >> (first & 63) & 1;
             }
-            carry_past<signs>(u, m, all_starts, minus_at);
+            // u past the block: the number under way at its end, which
+            // begins in the block (none has more than kLongest digits), and
+            // with signs, the signs about it.
+            u.carry = (m.digits >> 63) != 0;
+            const auto last_start = static_cast<unsigned>(63 - _lzcnt_u64(all_starts)) & 63;
+            u.pending = static_cast<std::ptrdiff_t>(last_start) - kWindow;
+            if constexpr (signs) {
+                u.pending_sign = (m.signs << 1 | u.sign_before) >> last_start & 1;
+                u.pending_minus = minus_at >> last_start & 1;
+                u.sign_before = m.signs >> 63;
+                u.minus_before = m.minus >> 63;
+            }
         }
         flush_lanes(lanes, sums);
         into = sums;
-        const unsigned char* const to = where_stopped(u, p);
+        // At the first byte of the number under way, its sign if it has
+        // one, or at a sign that ends the block before.
+        const unsigned char* const to =
+            p + (u.carry ? u.pending - static_cast<std::ptrdiff_t>(u.pending_sign)
+                         : -static_cast<std::ptrdiff_t>(u.sign_before));
         // Without signs looked for, the masks are whole only when the block
         // has nothing else.
         next = m;
