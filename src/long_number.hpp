@@ -116,8 +116,8 @@ inline std::uint32_t stored_number_value(const unsigned char* first, const unsig
 // returns the byte after them; otherwise nullptr, having folded nothing.
 // The end is looked for `block` bytes at a time: first_other(q) tells where
 // in the block at q the first byte that is not a digit is, or `block` for
-// none. (Out of line: inlined in the window loop, it made that slower on
-// other text.)
+// none. (Out of line: inlined in the window loop, it would take registers
+// that the loop needs for text without long numbers.)
 template <std::ptrdiff_t block, class FirstOther>
 [[gnu::noinline]] const unsigned char*
 fold_long_number(adler_sums& sums, const unsigned char* p, const unsigned char* from,

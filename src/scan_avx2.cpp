@@ -183,9 +183,9 @@ inline bool small_negatives(std::uint64_t negative, std::uint64_t r6) {
 // take a few at little cost (lane_wraps).
 inline constexpr int kWindowsWithoutSmall16 = 8;
 
-// stream_run<true, true> goes back to the windows' loops after a period
-// of this many bytes (32 blocks) without a value that may wrap s1, or
-// without a number of 5 digits or more.
+// fraction_run goes back to the windows' loops after a period of this many
+// bytes (32 blocks) without a value that may wrap s1, or without a number
+// of 5 digits or more.
 inline constexpr std::ptrdiff_t kSmallPeriod = 32 * kWindow;
 
 // The values of four slots, as slot_values takes two, in 64-bit lanes
@@ -363,9 +363,9 @@ fold_group(lane_sums& l, adler_sums& sums, const unsigned char* p, std::ptrdiff_
         const std::ptrdiff_t after = static_cast<std::ptrdiff_t>(_tzcnt_u64(afters));
         afters = _blsr_u64(afters);
         s[j] = slot_before<signs>(p + after, after - first, minus);
-        // (Each slot's bit scans stay next to its loads: done all at once
-        // ahead of them, the places of six numbers did not fit the
-        // registers. An empty asm that may change the masks and the slot.)
+        // (Each slot's bit scans stay next to its loads, as the places of
+        // six numbers found all at once ahead of them do not fit the
+        // registers: an empty asm that may change the masks and the slot.)
         if constexpr (!signs) asm("" : "+r"(starts), "+r"(afters), "+x"(s[j]));
     }
     // The low 32 bits of each value, which is what the conversion stores.
@@ -506,13 +506,13 @@ inline void fold_slots_wide(adler_sums& into, const unsigned char* p, std::uint6
     into = sums;
 }
 
-// The loop of signed numbers of up to 20 digits (stream_run's wide form,
-// fraction_run) keeps s1 as a fraction: f = X * kFraction modulo 2^64, for an X
-// congruent to s1 modulo kModulus and below kMostFractionOf. With X = q *
-// kModulus + r, X * kFraction is q * 2^64 + q * e + r * kFraction (e as at
-// kFraction, in step_remainder), and q * e + r * kFraction stays below 2^64
-// (r * kFraction <= 2^64 + e - kFraction, q * e < kFraction - e), so that f
-// is r * kFraction plus q * e, less than one kFraction; then
+// The loop of signed numbers of up to 20 digits (fraction_run) keeps s1
+// as a fraction: f = X * kFraction modulo 2^64, for an X congruent to s1
+// modulo kModulus and below kMostFractionOf. With X = q * kModulus + r, X *
+// kFraction is q * 2^64 + q * e + r * kFraction (e as at kFraction, in
+// step_remainder), and q * e + r * kFraction stays below 2^64 (r *
+// kFraction <= 2^64 + e - kFraction, q * e < kFraction - e), so that f is r
+// * kFraction plus q * e, less than one kFraction; then
 // - r is the high half of f * kModulus (r * 2^64 + e * X, e * X < 2^64:
 //   fraction_remainder), and a value's step, X + v, adds v * kFraction to f,
 //   off s1's chain of steps;
@@ -882,54 +882,6 @@ struct under_way {
     std::uint64_t pending_sign = 0;  // with carry, 1 when it follows a sign
 };
 
-// The first of the numbers that end in a block (the one under way, or the
-// block's first), where it begins and whether it follows a '-', and the
-// starts of the others: those of all_starts before the last of afters.
-struct block_numbers {
-    std::ptrdiff_t first;
-    std::uint64_t first_minus;
-    std::uint64_t starts;
-};
-
-[[gnu::always_inline]] inline block_numbers numbers_ending(const under_way& u,
-                                                           std::uint64_t all_starts,
-                                                           std::uint64_t afters,
-                                                           std::uint64_t negative) {
-    const std::uint64_t starts =
-        _bzhi_u64(all_starts, 64 - static_cast<unsigned>(_lzcnt_u64(afters)));
-    const auto first = static_cast<std::ptrdiff_t>(_tzcnt_u64(starts));
-    const std::uint64_t first_minus = negative >> (first & 63) & 1;
-    return {u.carry ? u.pending : first, u.carry ? u.pending_minus : first_minus,
-            u.carry ? starts : _blsr_u64(starts)};
-}
-
-// Takes u past the block of m (all_starts: where its numbers begin;
-// minus_at: bit i, byte i - 1 is a '-'): the number under way at its end,
-// which begins in the block (the loops take none of more than 20 digits),
-// and with signs, the signs about it.
-template <bool signs = true>
-[[gnu::always_inline]] inline void carry_past(under_way& u, const window_masks& m,
-                                              std::uint64_t all_starts, std::uint64_t minus_at) {
-    u.carry = (m.digits >> 63) != 0;
-    const auto last_start = static_cast<unsigned>(63 - _lzcnt_u64(all_starts)) & 63;
-    u.pending = static_cast<std::ptrdiff_t>(last_start) - kWindow;
-    if constexpr (signs) {
-        u.pending_sign = (m.signs << 1 | u.sign_before) >> last_start & 1;
-        u.pending_minus = minus_at >> last_start & 1;
-        u.sign_before = m.signs >> 63;
-        u.minus_before = m.minus >> 63;
-    }
-}
-
-// Where a 64-byte loop stopped, at p: at the first byte of the number
-// under way, its sign if it has one, or at a sign that ends the block
-// before.
-[[gnu::always_inline]] inline const unsigned char* where_stopped(const under_way& u,
-                                                                 const unsigned char* p) {
-    return p + (u.carry ? u.pending - static_cast<std::ptrdiff_t>(u.pending_sign)
-                        : -static_cast<std::ptrdiff_t>(u.sign_before));
-}
-
 struct avx2 {
     static std::uint64_t to_mask(__m256i lo, __m256i hi) {
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(lo)) |
@@ -1085,8 +1037,8 @@ struct avx2 {
     // Where the numbers of the window at p (its digits d, their starts and
     // ends) begin after their leading zeros (at the last digit of one that
     // is all zeros), or 0 when one of them still has more digits than
-    // `most` takes. Out of line: inlined, it took registers from the loops
-    // of other shapes.
+    // `most` takes. Out of line, so that it takes no registers from the
+    // loops of other shapes.
     template <int most>
     [[gnu::noinline]] static std::uint64_t starts_after_zeros(const unsigned char* p,
                                                               std::uint64_t d, std::uint64_t starts,
@@ -1143,8 +1095,8 @@ struct avx2 {
             // Without signs looked for, the masks are whole only when the
             // window has nothing else.
             whole = signs || (m.digits | m.spaces) == ~std::uint64_t{0};
-            // (before_cut's test, written out: as a call it took this
-            // loop more instructions)
+            // (before_cut's test, written out here: docs/design.md section
+            // 9 says why)
             const std::uint64_t cut_after = m.spaces | m.signs >> 1;
             if ((m.digits | m.spaces | m.signs) != ~std::uint64_t{0} || cut_after == 0) break;
             const std::uint64_t in = ~std::uint64_t{0} >> __builtin_clzll(cut_after);
@@ -1199,112 +1151,131 @@ struct avx2 {
     }
 
     // Folds, from p (between numbers, or at the first byte of one, with
-    // kReadBefore readable bytes before it), numbers parted by white space
-    // (or with signs, by signs too), for as long as they come. Returns
+    // kReadBefore readable bytes before it), numbers of 5 to 16 digits
+    // parted by white space (or with signs, by signs too), for as long as
+    // they come, 64 bytes at a time, in the lanes' sums (fold_group). Returns
     // where it stopped: at p, or at the first byte (a sign, maybe) of the
     // number under way there; at p, the masks of the 64 bytes there in
-    // `next` when they are whole (`known`). Two loops, bounded by kLimits:
-    // - numbers of 5 to 16 digits, 64 bytes at a time, in the lanes' sums
-    //   (fold_group): not cut at the last white space, so that where the
-    //   next block begins does not wait for this one's masks; a number that
-    //   runs on past a block is folded with the next, from its first digit
-    //   there (`pending`, before the block). With signs, a block with two
-    //   small numbers after a '-' or more ends the loop: they go faster with
-    //   s1 kept reduced (reduced_run, or the wide loop). It stops at a block
-    //   of numbers of up to 4 digits alone (fold_linear's and
-    //   fold_short_steps').
-    // - wide: signed numbers of up to 20 digits, with s1 kept as a fraction
-    //   (fold_four_fractions): text that mixes numbers of every length, some
-    //   of them small ones after a '-', whose values wrap s1 or not as s1
-    //   happens to be, and signed 64-bit values, which the windows would
-    //   take one window at a time. Four numbers at a time, the first four
-    //   that end in the 64 bytes at p, and on from the end of the last (so
-    //   that no branch depends on how many numbers a block holds, which
-    //   varies as the text does). It ends after a period without a value
-    //   that may wrap s1, where the windows' loops are faster for numbers of
-    //   up to 16 digits, or without a number of 5 digits or more.
-    template <bool signs, bool wide = false>
+    // `next` when they are whole (`known`). Blocks are not cut at the last
+    // white space, so that where the next block begins does not wait for
+    // this one's masks; a number that runs on past a block is folded with
+    // the next, from its first digit there (`pending`, before the block).
+    // With signs, a block with two small numbers after a '-' or more ends
+    // the loop: they go faster with s1 kept reduced (reduced_run, or
+    // fraction_run). It stops at a block of numbers of up to 4 digits alone
+    // (fold_linear's and fold_short_steps'). Bounded by kLimits.
+    template <bool signs>
     [[gnu::noinline]] static const unsigned char*
     stream_run(adler_sums& into, const unsigned char* p, const unsigned char* end,
                window_masks& next, bool& known) {
-        static_assert(signs || !wide);
-        if constexpr (wide) {
-            return fraction_run(into, p, end, next, known);
-        } else {
-            constexpr fold_kind kind = signs ? signed_stream_16 : stream_16;
-            constexpr std::ptrdiff_t kLongest = kLimits[kind].most;
-            const class_constants k = loop_class_constants();
-            adler_sums sums = into;
-            lane_sums lanes;
-            under_way u;
-            window_masks m;
-            for (;; p += kWindow) {
-                if (end - p < kWindow) {
-                    // (the masks of the block before are not the next one's:
-                    // dropped, they need not be kept through the block's folds)
-                    m = window_masks{};
-                    break;
-                }
-                m = classify < signs ? signs_sought::always : signs_sought::never > (p, k);
-                if ((m.digits | m.spaces | m.signs) != ~std::uint64_t{0}) break;
-                const std::uint64_t d = m.digits;
-                const std::uint64_t after_digit = d << 1 | static_cast<std::uint64_t>(u.carry);
-                // The bytes right after a number (a sign too begins the next).
-                std::uint64_t afters = (m.spaces | m.signs) & after_digit;
-                if constexpr (signs) {
-                    // A sign with no digit after it: in this block, or at its start.
-                    if ((m.signs & ~(d >> 1) & ~(std::uint64_t{1} << 63)) != 0 ||
-                        (u.sign_before & ~d & 1) != 0)
-                        break;
-                }
-                if (longer_than<kLongest>(d)) break;
-                if (u.carry) {
-                    // The number under way has at most kLongest digits, and ends here.
-                    const std::ptrdiff_t n =
-                        static_cast<std::ptrdiff_t>(_tzcnt_u64(afters)) - u.pending;
-                    if (afters == 0 || n > kLongest) break;
-                } else if (!longer_than<kLimits[kind].over>(d)) {
-                    break; // numbers of up to 4 digits
-                }
-                const std::uint64_t all_starts = d & ~after_digit;
-                // bit i: byte i - 1 is a '-' (and a sign)
-                const std::uint64_t minus_at = m.minus << 1 | u.minus_before;
-                const std::uint64_t negative = all_starts & minus_at;
-                if (signs && small_negatives(negative, runs_of(d).r6)) break;
-                if (lanes.count > kLaneBlock - kWindow) [[unlikely]]
-                    flush_lanes(lanes, sums);
-                auto [first, first_minus, starts] = numbers_ending(u, all_starts, afters, negative);
-                for (;;) {
-                    fold_group<signs>(lanes, sums, p, first, starts, afters, first_minus, negative);
-                    if (afters == 0) break;
-                    first = static_cast<std::ptrdiff_t>(_tzcnt_u64(starts));
-                    starts = _blsr_u64(starts);
-                    first_minus = negative >> (first & 63) & 1;
-                }
-                carry_past<signs>(u, m, all_starts, minus_at);
+        constexpr fold_kind kind = signs ? signed_stream_16 : stream_16;
+        constexpr std::ptrdiff_t kLongest = kLimits[kind].most;
+        const class_constants k = loop_class_constants();
+        adler_sums sums = into;
+        lane_sums lanes;
+        under_way u;
+        window_masks m;
+        for (;; p += kWindow) {
+            if (end - p < kWindow) {
+                // (the masks of the block before are not the next one's:
+                // dropped, they need not be kept through the block's folds)
+                m = window_masks{};
+                break;
             }
-            flush_lanes(lanes, sums);
-            into = sums;
-            const unsigned char* const to = where_stopped(u, p);
-            // Without signs looked for, the masks are whole only when the block
-            // has nothing else.
-            next = m;
-            known = to == p && (m.digits | m.spaces | m.signs) != 0 &&
-                    (signs || (m.digits | m.spaces) == ~std::uint64_t{0});
-            return to;
+            m = classify < signs ? signs_sought::always : signs_sought::never > (p, k);
+            if ((m.digits | m.spaces | m.signs) != ~std::uint64_t{0}) break;
+            const std::uint64_t d = m.digits;
+            const std::uint64_t after_digit = d << 1 | static_cast<std::uint64_t>(u.carry);
+            // The bytes right after a number (a sign too begins the next).
+            std::uint64_t afters = (m.spaces | m.signs) & after_digit;
+            if constexpr (signs) {
+                // A sign with no digit after it: in this block, or at its start.
+                if ((m.signs & ~(d >> 1) & ~(std::uint64_t{1} << 63)) != 0 ||
+                    (u.sign_before & ~d & 1) != 0)
+                    break;
+            }
+            if (longer_than<kLongest>(d)) break;
+            if (u.carry) {
+                // The number under way has at most kLongest digits, and ends here.
+                const std::ptrdiff_t n =
+                    static_cast<std::ptrdiff_t>(_tzcnt_u64(afters)) - u.pending;
+                if (afters == 0 || n > kLongest) break;
+            } else if (!longer_than<kLimits[kind].over>(d)) {
+                break; // numbers of up to 4 digits
+            }
+            const std::uint64_t all_starts = d & ~after_digit;
+            // bit i: byte i - 1 is a '-' (and a sign)
+            const std::uint64_t minus_at = m.minus << 1 | u.minus_before;
+            const std::uint64_t negative = all_starts & minus_at;
+            if (signs && small_negatives(negative, runs_of(d).r6)) break;
+            if (lanes.count > kLaneBlock - kWindow) [[unlikely]]
+                flush_lanes(lanes, sums);
+            // The first of the numbers that end in the block (the one under
+            // way, or the block's first), where it begins and whether it
+            // follows a '-', and the starts of the others: those before the
+            // last of afters.
+            std::uint64_t starts =
+                _bzhi_u64(all_starts, 64 - static_cast<unsigned>(_lzcnt_u64(afters)));
+            const auto first_start = static_cast<std::ptrdiff_t>(_tzcnt_u64(starts));
+            std::ptrdiff_t first = u.carry ? u.pending : first_start;
+            std::uint64_t first_minus =
+                u.carry ? u.pending_minus : negative >> (first_start & 63) & 1;
+            starts = u.carry ? starts : _blsr_u64(starts);
+            for (;;) {
+                fold_group<signs>(lanes, sums, p, first, starts, afters, first_minus, negative);
+                if (afters == 0) break;
+                first = static_cast<std::ptrdiff_t>(_tzcnt_u64(starts));
+                starts = _blsr_u64(starts);
+                first_minus = negative >> (first & 63) & 1;
+            }
+            // u past the block: the number under way at its end, which
+            // begins in the block (none has more than kLongest digits), and
+            // with signs, the signs about it.
+            u.carry = (m.digits >> 63) != 0;
+            const auto last_start = static_cast<unsigned>(63 - _lzcnt_u64(all_starts)) & 63;
+            u.pending = static_cast<std::ptrdiff_t>(last_start) - kWindow;
+            if constexpr (signs) {
+                u.pending_sign = (m.signs << 1 | u.sign_before) >> last_start & 1;
+                u.pending_minus = minus_at >> last_start & 1;
+                u.sign_before = m.signs >> 63;
+                u.minus_before = m.minus >> 63;
+            }
         }
+        flush_lanes(lanes, sums);
+        into = sums;
+        // At the first byte of the number under way, its sign if it has
+        // one, or at a sign that ends the block before.
+        const unsigned char* const to =
+            p + (u.carry ? u.pending - static_cast<std::ptrdiff_t>(u.pending_sign)
+                         : -static_cast<std::ptrdiff_t>(u.sign_before));
+        // Without signs looked for, the masks are whole only when the block
+        // has nothing else.
+        next = m;
+        known = to == p && (m.digits | m.spaces | m.signs) != 0 &&
+                (signs || (m.digits | m.spaces) == ~std::uint64_t{0});
+        return to;
     }
 
-    // stream_run's wide loop (which see), from p (between numbers, or at the
-    // first byte of one). Each turn takes the first four numbers that end in
-    // the 64 bytes at p, and stops before them at a byte of another kind
-    // there, a sign without a digit after it, a number of more than 20
-    // digits among them, or a block with no number's end. Always stops at p
-    // (between numbers, or at a sign before one), and the masks there are
-    // whole unless fewer than 64 bytes are left.
-    [[gnu::always_inline]] static const unsigned char*
-    fraction_run(adler_sums& into, const unsigned char* p, const unsigned char* end,
-                 window_masks& next, bool& known) {
+    // Folds, from p (between numbers, or at the first byte of one, with
+    // kReadBefore readable bytes before it), signed numbers of up to 20
+    // digits, with s1 kept as a fraction (fold_four_fractions): text that
+    // mixes numbers of every length, some of them small ones after a '-',
+    // whose values wrap s1 or not as s1 happens to be, and signed 64-bit
+    // values, which the windows would take one window at a time. Each turn
+    // takes the first four numbers that end in the 64 bytes at p, and goes
+    // on from the end of the last (so that no branch depends on how many
+    // numbers a block holds, which varies as the text does); it stops before
+    // them at a byte of another kind there, a sign without a digit after it,
+    // a number of more than 20 digits among them, or a block with no
+    // number's end, and after a period without a value that may wrap s1
+    // (where the windows' loops are faster for numbers of up to 16 digits)
+    // or without a number of 5 digits or more. Always stops at p (between
+    // numbers, or at a sign before one), and the masks there are whole
+    // unless fewer than 64 bytes are left.
+    [[gnu::noinline]] static const unsigned char* fraction_run(adler_sums& into,
+                                                               const unsigned char* p,
+                                                               const unsigned char* end,
+                                                               window_masks& next, bool& known) {
         constexpr std::ptrdiff_t kLongest = kLimits[signed_stream_20].most;
         const class_constants k = loop_class_constants();
         adler_sums sums = into;
@@ -1370,7 +1341,7 @@ struct avx2 {
 
     // Folds the windows from p (after a cut, kReadBefore bytes into the span)
     // in kRoutes' loops for w and any_sign; returns where the first that moves stops, or p.
-    static const unsigned char* fold_steady(adler_sums& sums, const unsigned char* p,
+    static const unsigned char* fold_steady(pending&, adler_sums& sums, const unsigned char* p,
                                             const unsigned char* end, width w, bool any_sign,
                                             window_masks& next, bool& known) {
         known = false; // (each loop tells it again)
@@ -1391,7 +1362,7 @@ struct avx2 {
             case signed_stream_16:
                 return stream_run<true>(sums, p, end, next, known);
             case signed_stream_20:
-                return stream_run<true, true>(sums, p, end, next, known);
+                return fraction_run(sums, p, end, next, known);
             default: // none, or a fold alone
                 return p;
             }
@@ -1437,7 +1408,8 @@ const unsigned char* scan_avx2(scan_state& st, const unsigned char* p, const uns
 const unsigned char* fold_steady_avx2(adler_sums& sums, const unsigned char* p,
                                       const unsigned char* end, width w, bool any_sign,
                                       window_masks& next, bool& known) {
-    return avx2::fold_steady(sums, p, end, w, any_sign, next, known);
+    avx2::pending none;
+    return avx2::fold_steady(none, sums, p, end, w, any_sign, next, known);
 }
 
 } // namespace adlersum

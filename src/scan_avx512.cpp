@@ -461,19 +461,18 @@ inline number_list list_of(std::uint64_t starts, std::uint64_t ends, std::uint64
 // Converts the windows from p (after a cut) for as long as each holds,
 // before its cut, only digits, white space and signs, numbers of at most
 // 20 digits, and a digit after each sign, and is not the second signed
-// window in a row of the AVX2 kernel's shapes (kHandsOver: then `theirs`;
-// `short_before` when the windows before p had signs and numbers of up to
-// 4 digits, which are of those shapes). Returns where the first other window begins, or less
-// than a window before the end. Out of line, with its own copy of the
-// held-back sums, so that they and the loop's constants stay in registers.
+// window in a row of the AVX2 kernel's shapes (kHandsOver: then
+// `theirs`). Returns where the first other window begins, or less than a
+// window before the end. Out of line, with its own copy of the held-back
+// sums, so that they and the loop's constants stay in registers.
 [[gnu::noinline]] const unsigned char* run_windows(avx512::pending& into, adler_sums& sums,
                                                    const unsigned char* p, const unsigned char* end,
-                                                   bool short_before, bool& theirs) {
+                                                   bool& theirs) {
     const loop_constants k = make_constants();
     avx512::pending acc = into;
     // Where the last window of the AVX2 kernel's shapes ends: the next one
     // there is the second in a row (no state is kept for the others).
-    const unsigned char* theirs_end = short_before ? p : nullptr;
+    const unsigned char* theirs_end = nullptr;
     for (;;) {
         if (end - p < kWindow) break;
         const window cur = look(p, k);
@@ -541,7 +540,7 @@ const unsigned char* avx512::fold_steady(pending& acc, adler_sums& sums, const u
     bool signs_at = any_sign;
     bool theirs = kHandsOver && !any_sign && w >= width::up_to_20 && shape_at(p, w_at, signs_at) &&
                   !signs_at && w_at >= width::up_to_20;
-    if (!theirs) p = run_windows(acc, sums, p, end, any_sign && w == width::up_to_4, theirs);
+    if (!theirs) p = run_windows(acc, sums, p, end, theirs);
     if constexpr (kHandsOver) {
         if (theirs) {
             flush(acc, sums);

@@ -144,6 +144,10 @@ inline void fold_window(adler_sums& into, const unsigned char* p, std::uint64_t 
 }
 
 struct swar {
+    // Values are folded as they are converted; nothing is held back.
+    struct pending {};
+    static void flush(pending&, adler_sums&) {}
+
     static window_masks classify(const unsigned char* p) {
         std::uint64_t non_digit = 0, neither = 0;
         std::uint64_t neither_in[kWindow / 8]; // each word's bytes that are neither
@@ -177,9 +181,9 @@ struct swar {
     // window (there are many numbers to a window, and the stretch's steps
     // are made for longer ones). After a window with a number of more than
     // 20 digits, one number at a time while long ones keep coming: windows
-    // of them hold few numbers, and their classification cost more than the
-    // byte loop's way through them.
-    static const unsigned char* fold_steady(adler_sums& sums, const unsigned char* p,
+    // of them hold few numbers, and their classification costs more than
+    // the byte loop's way through them.
+    static const unsigned char* fold_steady(pending&, adler_sums& sums, const unsigned char* p,
                                             const unsigned char* end, width w, bool any_sign,
                                             window_masks&, bool& known) {
         known = false;
@@ -187,10 +191,6 @@ struct swar {
         if (w == width::longer) return fold_near_long(sums, p, end);
         return fold_stretch(sums, p, p + std::min(end - p, kStretch), any_sign);
     }
-
-    // Values are folded as they are converted; nothing is held back.
-    struct pending {};
-    static void flush(pending&, adler_sums&) {}
 
     template <width w>
     static void fold_width(adler_sums& sums, const unsigned char* p, std::uint64_t starts,

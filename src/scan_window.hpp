@@ -14,17 +14,15 @@
 // (fold_long_run), for the kernels that ask for it.
 //
 // A kernel's fold_numbers may read kReadBefore bytes before the window.
-// A kernel with a fold_steady of its own is handed the windows after two
-// of one width, both with signs or both without, or after one with a
-// number of more than 20 digits, to fold for as long as it likes, window
-// by window or otherwise; it returns where it stopped, between numbers or
-// at the first byte of one, and may give back the masks of the window
-// there.
+// Its fold_steady is handed the windows after two of one width, both with
+// signs or both without, or after one with a number of more than 20
+// digits, to fold for as long as it likes, window by window or otherwise;
+// it returns where it stopped, between numbers or at the first byte of
+// one, and may give back the masks of the window there.
 // A kernel may hold the sums of the numbers it converts in its own form
 // (Kernel::pending) as long as Kernel::flush brings them into the exact sums
 // before the word loop runs and before the scan returns; its fold_steady
-// takes them on when it is declared with them, and is otherwise called
-// after they are flushed.
+// takes them on.
 //
 // Include this only from a kernel's own source file: it is compiled with
 // that kernel's instruction set.
@@ -174,18 +172,19 @@ template <class Kernel> inline constexpr bool takes_long_runs = requires {
 // zeros, so mostly only where it ends matters: that is looked for in the
 // kLongReach bytes from the window where it begins, all at once, so that
 // its length (as random as the text) takes no branch. A number of at most
-// 20 digits is converted from the words that end at its last digit (bytes
-// from `readable` on may be read). s1 is kept reduced: 2^32 - 1 wraps it or
-// not as s1 happens to be, and takes no division that way. Returns where
-// it stopped, between numbers or at the first byte of one: after more than
-// kShortInRow numbers of at most 20 digits in a row (which the windows
-// take faster), less than kLongReach bytes before `end`, at a number
-// longer than kLongestInRun (left to the word loop, which skips whole
-// windows of it), or at anything else.
+// 20 digits is converted from the words that end at its last digit, from
+// the bytes after p (the first number fills the window at p, so that every
+// number ends more than 24 bytes past it). s1 is kept reduced: 2^32 - 1
+// wraps it or not as s1 happens to be, and takes no division that way.
+// Returns where it stopped, between numbers or at the first byte of one:
+// after more than kShortInRow numbers of at most 20 digits in a row (which
+// the windows take faster), less than kLongReach bytes before `end`, at a
+// number longer than kLongestInRun (left to the word loop, which skips
+// whole windows of it), or at anything else.
 template <class Kernel>
 [[gnu::noinline]] const unsigned char* fold_long_run(adler_sums& into, const unsigned char* p,
-                                                     const unsigned char* end,
-                                                     const unsigned char* readable) {
+                                                     const unsigned char* end) {
+    const unsigned char* const readable = p;
     adler_sums sums = into;
     reduce(sums); // s2 then stays in bounds to the end (kMostReducedSteps)
     auto s1 = static_cast<std::int64_t>(sums.s1);
@@ -258,10 +257,10 @@ inline bool all_zero_digits(const unsigned char* p) {
 // complete. Long runs of digits that cannot change the value (after an
 // overflow, or zeros while the magnitude is still 0) are skipped a window
 // at a time. Returns where the reading stopped, or nullptr when it goes on
-// from p, which then follows white space; with signs_in_windows, p may
-// instead be at a sign that begins the next number, given back unread, so
-// that numbers joined by signs do not keep the word loop going.
-template <class Kernel, bool signs_in_windows = false>
+// from p, which then follows white space, or is at a sign that begins the
+// next number, given back unread, so that numbers joined by signs do not
+// keep the word loop going.
+template <class Kernel>
 const unsigned char* finish_number(scan_state& st, const unsigned char*& p,
                                    const unsigned char* end) {
     while (st.tok.at != phase::between && p != end) {
@@ -281,7 +280,7 @@ const unsigned char* finish_number(scan_state& st, const unsigned char*& p,
         to = through_digits(p, to);
         if (const unsigned char* stop = scan_words(st, p, to); stop != to) return stop;
         p = to;
-        if (signs_in_windows && st.tok.at == phase::sign) {
+        if (st.tok.at == phase::sign) {
             // The sign was the last byte taken, inside [p - 1, to).
             --p;
             st.tok = token{};
@@ -290,27 +289,13 @@ const unsigned char* finish_number(scan_state& st, const unsigned char*& p,
     return nullptr;
 }
 
-// Kernel::fold_steady, given the kernel's held-back sums where it takes
-// them (and folds on in that form), or else after they are flushed.
-template <class Kernel>
-const unsigned char* fold_steady(typename Kernel::pending& acc, adler_sums& sums,
-                                 const unsigned char* p, const unsigned char* end, width w,
-                                 bool any_sign, window_masks& next, bool& known) {
-    if constexpr (requires { Kernel::fold_steady(acc, sums, p, end, w, any_sign, next, known); }) {
-        return Kernel::fold_steady(acc, sums, p, end, w, any_sign, next, known);
-    } else {
-        Kernel::flush(acc, sums);
-        return Kernel::fold_steady(sums, p, end, w, any_sign, next, known);
-    }
-}
-
 template <class Kernel>
 const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
                                   const unsigned char* end) {
     typename Kernel::pending acc{};
     const unsigned char* const begin = p;
     // A number may go on from the span before.
-    if (const unsigned char* stop = finish_number<Kernel, true>(st, p, end)) return stop;
+    if (const unsigned char* stop = finish_number<Kernel>(st, p, end)) return stop;
     // The windows' own copy of the sums, which can stay in registers; st
     // has them again whenever the word loop runs.
     adler_sums sums = st.sums;
@@ -350,17 +335,15 @@ const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
                     Kernel::fold_numbers(acc, sums, at, starts, ends, negative, w);
                 }
                 p = to;
-                if constexpr (requires { &Kernel::fold_steady; }) {
-                    // Windows of one shape, one after another: from the second
-                    // of them the kernel may take them on in a loop of its own.
-                    // (Numbers after a '+' only go with the signed ones:
-                    // a loop that looks for signs takes them.)
-                    const bool any_sign = (m.signs & in) != 0;
-                    const int shape = static_cast<int>(w) * 2 + any_sign;
-                    if ((shape == last_shape || w == width::longer) && p - begin >= kReadBefore)
-                        p = fold_steady<Kernel>(acc, sums, p, end, w, any_sign, next, next_known);
-                    last_shape = shape;
-                }
+                // Windows of one shape, one after another: from the second
+                // of them the kernel may take them on in a loop of its own.
+                // (Numbers after a '+' only go with the signed ones: a loop
+                // that looks for signs takes them.)
+                const bool any_sign = (m.signs & in) != 0;
+                const int shape = static_cast<int>(w) * 2 + any_sign;
+                if ((shape == last_shape || w == width::longer) && p - begin >= kReadBefore)
+                    p = Kernel::fold_steady(acc, sums, p, end, w, any_sign, next, next_known);
+                last_shape = shape;
                 continue;
             }
             // A sign with no digit after it.
@@ -371,7 +354,7 @@ const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
         // A number that fills the window: where such numbers keep coming,
         // fold_long_run takes them, and the shorter ones among them.
         if (takes_long_runs<Kernel> && (m.digits | (m.signs & 1)) == ~std::uint64_t{0}) {
-            const unsigned char* stop = fold_long_run<Kernel>(sums, p, end, begin);
+            const unsigned char* stop = fold_long_run<Kernel>(sums, p, end);
             if (stop != p) {
                 p = stop;
                 last_shape = -1;
@@ -386,7 +369,7 @@ const unsigned char* scan_windows(scan_state& st, const unsigned char* p,
         st.sums = sums;
         if (const unsigned char* stop = scan_words(st, p, to); stop != to) return stop;
         p = to;
-        if (const unsigned char* stop = finish_number<Kernel, true>(st, p, end)) return stop;
+        if (const unsigned char* stop = finish_number<Kernel>(st, p, end)) return stop;
         sums = st.sums;
     }
 }

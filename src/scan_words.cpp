@@ -6,10 +6,9 @@
 // digits. Numbers of up to 23 digits are converted exactly, saturating
 // past 2^64 - 1 as the conversion does; longer ones are read a word at a
 // time (fold_long_number), and whatever meets the end of a span goes to
-// the byte loop. Numbers a few white-space bytes apart, or joined by
-// signs, take a loop of their own (run_spaced) that counts the white space
-// and takes the sign without a branch, and looks only for each number's
-// end.
+// the byte loop. Numbers one white-space byte apart take a loop of their
+// own (run_spaced) that takes the sign without a branch, and looks only
+// for each number's end.
 //
 // scan_words takes what the window kernels do not (scan_window.hpp);
 // fold_stretch and fold_near_long are the fast portable kernel's way with
@@ -32,8 +31,8 @@ inline constexpr std::ptrdiff_t kNearLong = 256;
 
 // A run of signed numbers one a line keeps s1 reduced (run_spaced) after
 // this many small values after a '-', when they are at least one in
-// kWrapShare of its numbers (text with few, such as signed values of any
-// size, was measured slower that way).
+// kWrapShare of its numbers (where they are fewer, as in signed values of
+// any size, the reduced steps cost more than the wraps they spare).
 inline constexpr std::uint32_t kWrapsBeforeReduced = 8;
 inline constexpr std::uint32_t kWrapShare = 4;
 
@@ -196,16 +195,13 @@ inline constexpr auto kIsSpace = [] {
 }();
 
 // Folds numbers from p, which is not inside a number, while each follows
-// the one before after 1 to most_spaces white-space bytes, or with none
-// after a sign (most_spaces 0: numbers joined by signs), has at most 23
-// digits and, with signs, maybe a sign, and a step's reach remains;
-// returns where it stopped: between numbers, or at the first byte of one
-// (a sign or a digit). For text of one shape (numbers one a line, columns
-// split by one tab or a few white spaces, numbers joined by signs), so
-// that only each number's end is looked for. After white space, a sign is
-// taken without a branch, as it may or may not come; that makes each step
-// wait for the byte before its number, which joined by signs, where the
-// sign is sure, it does not. Reads up to 8 bytes before p.
+// the one before after one white-space byte, has at most 23 digits and,
+// with signs, maybe a sign, and a step's reach remains; returns where it
+// stopped: between numbers, or at the first byte of one (a sign or a
+// digit). For text of one shape (numbers one a line, columns split by one
+// tab), so that only each number's end is looked for. A sign is taken
+// without a branch, as it may or may not come. Reads up to 8 bytes before
+// p.
 //
 // A small value after a '-' (2^32 - m, from the wrap threshold up) takes
 // the exact step by two reductions modulo 65521, on a branch, which lines
@@ -214,54 +210,33 @@ inline constexpr auto kIsSpace = [] {
 // the reductions of s1 (step_reduced_any) but costs more for other values.
 // Given `wrapping`, the run stops after kWrapsBeforeReduced such values,
 // and says so there.
-template <bool signs, int most_spaces, bool reduced = false>
+template <bool signs, bool reduced = false>
 const unsigned char* run_spaced(adler_sums& into, const unsigned char* p, const unsigned char* end,
                                 bool* wrapping = nullptr) {
-    // 0: no white space, each number after a sign (numbers joined by signs)
-    static_assert(most_spaces == 1 || most_spaces == 3 || (most_spaces == 0 && signs));
     adler_sums sums = into;
     // Numbers are counted at the end, which a block half full still holds
     // (kSpacedSpan).
     if (sums.pending > kFoldBlock / 2) reduce(sums);
-    // A step reads three words from after three white-space bytes and a sign.
-    constexpr std::ptrdiff_t kReach = kLookahead + 4;
+    // A step reads three words from after a sign, and the byte after them.
+    constexpr std::ptrdiff_t kReach = kLookahead + 2;
     const unsigned char* const limit =
         end - p - kReach > kSpacedSpan ? p + kSpacedSpan : end - kReach;
     std::uint32_t count = 0;
     std::uint32_t wrapped = 0; // values from the wrap threshold up
     std::int64_t s1 = reduced ? static_cast<std::int64_t>(sums.s1 % kModulus) : 0;
-    // The white space before a number, one byte or up to three, on
-    // branches: where the count is the same each time (one a line, CRLF line
-    // ends) they cost nothing, and a count without branches would make each
-    // step wait for the bytes before its number.
-    auto skip_spaces = [](const unsigned char*& at) {
-        if constexpr (most_spaces == 0) {
-            return is_sign(*at);
-        } else if constexpr (most_spaces == 1) {
-            if (!kIsSpace[*at]) return false;
-            ++at;
-            return true;
-        } else {
-            if (!kIsSpace[at[0]]) return false;
-            if (kIsSpace[at[1]]) {
-                at += kIsSpace[at[2]] ? 3 : 2;
-                return true;
-            }
-            ++at;
-            return true;
-        }
+    // The white-space byte before a number, on a branch: where it is there
+    // each time (one a line) it costs nothing.
+    auto skip_space = [](const unsigned char*& at) {
+        if (!kIsSpace[*at]) return false;
+        ++at;
+        return true;
     };
-    // The white space before the first number; joined by signs, its sign,
-    // without which this loop has nothing to take.
-    if (p <= limit && !skip_spaces(p) && most_spaces == 0) return p;
+    if (p <= limit) skip_space(p); // the white space before the first number
     while (p <= limit) {
         // The sign; the number starts at q.
         const unsigned char* q = p;
         std::uint32_t negative = 0;
-        if constexpr (most_spaces == 0) {
-            negative = *q == '-';
-            ++q; // a sign is known to be there
-        } else if constexpr (signs) {
+        if constexpr (signs) {
             negative = *q == '-';
             q += negative | (*q == '+');
         }
@@ -311,7 +286,7 @@ const unsigned char* run_spaced(adler_sums& into, const unsigned char* p, const 
                 }
             }
         }
-        if (!skip_spaces(p)) break;
+        if (!skip_space(p)) break;
     }
     sums.pending += count;
     if constexpr (reduced) sums.s1 = static_cast<std::uint64_t>(s1);
@@ -322,7 +297,7 @@ const unsigned char* run_spaced(adler_sums& into, const unsigned char* p, const 
 // Out of line: few stretches take it.
 [[gnu::noinline]] const unsigned char* run_reduced(adler_sums& sums, const unsigned char* p,
                                                    const unsigned char* end) {
-    return run_spaced<true, 1, true>(sums, p, end);
+    return run_spaced<true, true>(sums, p, end);
 }
 
 } // namespace
@@ -380,19 +355,17 @@ const unsigned char* scan_words(scan_state& st, const unsigned char* p, const un
 
 const unsigned char* fold_stretch(adler_sums& sums, const unsigned char* p,
                                   const unsigned char* end, bool signs) {
-    // One white-space byte between numbers first, then a few, then signs
-    // alone.
+    // One white-space byte between numbers first, then one number at a
+    // time (which takes other spacings faster than a loop that counts
+    // white space would).
     if (signs) {
         // Signed numbers one a line, after kWrapsBeforeReduced small
         // negative ones, with s1 kept reduced to the end of the stretch.
         bool wrapping = false;
-        p = run_spaced<true, 1>(sums, p, end, &wrapping);
+        p = run_spaced<true>(sums, p, end, &wrapping);
         if (wrapping) p = run_reduced(sums, p, end);
-        p = run_spaced<true, 3>(sums, p, end);
-        p = run_spaced<true, 0>(sums, p, end);
     } else {
-        p = run_spaced<false, 1>(sums, p, end);
-        p = run_spaced<false, 3>(sums, p, end);
+        p = run_spaced<false>(sums, p, end);
     }
     const exit_at e = run_numbers(sums, p, end);
     // A long number is read again from its sign, if it has one.

@@ -53,8 +53,10 @@ std::size_t avx2_steady_reach(std::string_view text, std::size_t from) {
     adler_sums sums{1, 0, 0};
     window_masks next{};
     bool known = false;
-    const unsigned char* to = avx2::fold_steady(
-        sums, p, begin + text.size(), longest_run(m.digits & in), (m.signs & in) != 0, next, known);
+    avx2::pending none;
+    const unsigned char* to =
+        avx2::fold_steady(none, sums, p, begin + text.size(), longest_run(m.digits & in),
+                          (m.signs & in) != 0, next, known);
     return static_cast<std::size_t>(to - begin);
 }
 

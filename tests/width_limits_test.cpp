@@ -79,10 +79,10 @@ std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
 //   kernel's other loops): 4 digits in two steps (swar_up_to_8), at most 10
 //   with at most 2 above the last 8 (swar_16), the ends of its words
 //   (word_ends), 20 where 2^64 - 1 may be passed;
-// - the loops of numbers 1 or up to 3 white-space bytes apart, or joined by
-//   signs (run_spaced): 4, 7 in one word, 10, 15 in two, 20, 23 in three;
-// - the AVX2 kernel's 64-byte loop (stream_run: 5 to 16 digits, a number
-//   carried past a block's end too; up to 20 in its wide form), its loops
+// - the loop of numbers one white-space byte apart (run_spaced): 4, 7 in
+//   one word, 10, 15 in two, 20, 23 in three;
+// - the AVX2 kernel's 64-byte loops (stream_run: 5 to 16 digits, a number
+//   carried past a block's end too; fraction_run: up to 20), its loops
 //   of one shape (steady_run: 4, 16 and 20 digits, those of up to 16 and
 //   20 after leading zeros, 5 digits with s1 kept reduced), and its 4-digit
 //   windows folded without conversion (fold_linear);
