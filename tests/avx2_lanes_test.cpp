@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "adler.hpp"
@@ -196,6 +197,42 @@ TEST(Avx2Lanes, FractionTurnsFromEveryS1) {
                 if ((got.s1 != step || got.s2_part != s2_part % kM) && faults++ == 0)
                     first = "s1 " + std::to_string(s1) + " as " + std::to_string(x) + ", group " +
                             std::to_string(four[0]);
+            }
+        }
+    }
+    EXPECT_EQ(faults, 0) << "first at " << first;
+}
+
+// The same through the loop's own fold of a turn of text, with its empty
+// slots: for every m that may wrap, from s1 = m - 1 (it does not) and m
+// (it does), as itself and as the largest X, a turn of "-m" alone, of
+// three numbers, and of more than four (the fifth left to the next turn).
+TEST(Avx2Lanes, FractionTextTurnsAtEveryWrapEdge) {
+    if (!cpu_runs_avx2()) GTEST_SKIP() << "the CPU does not run the AVX2 kernel";
+    const std::uint64_t largest = avx2_largest_fraction_of();
+    int faults = 0;
+    std::string first;
+    for (std::uint32_t m = 1; m <= kM - 1; ++m) {
+        const std::string neg = "-" + std::to_string(m);
+        const std::pair<std::string, std::vector<std::uint32_t>> turns[] = {
+            {neg + " ", {0u - m}},
+            {neg + "+7" + neg + " ", {0u - m, 7, 0u - m}},
+            {neg + " 18446744073709551616 " + neg + " 1 " + neg + " ",
+             {0u - m, 4294967295u, 0u - m, 1}},
+        };
+        for (std::uint64_t s1 : {m - 1u, m}) {
+            for (const std::uint64_t x : {s1, s1 + (largest - s1) / kM * kM}) {
+                for (const auto& [text, values] : turns) {
+                    std::uint64_t step = s1, s2_part = 0;
+                    for (std::uint32_t v : values) {
+                        step = static_cast<std::uint32_t>(step + v) % kM;
+                        s2_part += step;
+                    }
+                    const fraction_turn got = avx2_fraction_text_turn(x, text);
+                    if ((got.s1 != step || got.s2_part != s2_part % kM) && faults++ == 0)
+                        first = "s1 " + std::to_string(s1) + " as " + std::to_string(x) +
+                                ", text " + text;
+                }
             }
         }
     }

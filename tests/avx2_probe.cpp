@@ -6,6 +6,9 @@
 
 #include "avx2_probe.hpp"
 
+#include <algorithm>
+#include <cstring>
+
 namespace testing_support {
 
 namespace {
@@ -74,6 +77,29 @@ fraction_turn avx2_fraction_turn(std::uint64_t x, const std::uint32_t (&four)[4]
     }
     return {static_cast<std::uint32_t>(adlersum::fraction_remainder(f)),
             static_cast<std::uint32_t>(adlersum::fraction_remainder(sum))};
+}
+
+fraction_turn avx2_fraction_text_turn(std::uint64_t x, std::string_view text) {
+    using namespace adlersum;
+    // The block at buf + kReadBefore, white space before and after the text.
+    alignas(64) unsigned char buf[kReadBefore + kWindow];
+    std::memset(buf, ' ', sizeof buf);
+    std::memcpy(buf + kReadBefore, text.data(), std::min<std::size_t>(text.size(), kWindow));
+    const unsigned char* p = buf + kReadBefore;
+    const window_masks m = avx2::classify(p);
+    // As fraction_run takes a turn.
+    const std::uint64_t d = m.digits;
+    const std::uint64_t afters = (m.spaces | m.signs) & d << 1;
+    const std::uint64_t four = afters ^ _blsr_u64(_blsr_u64(_blsr_u64(_blsr_u64(afters))));
+    const auto cut = static_cast<unsigned>(63 - _lzcnt_u64(four));
+    const std::uint64_t starts = d & ~(d << 1) & _bzhi_u64(~std::uint64_t{0}, cut);
+    const std::uint64_t negative = starts & m.minus << 1;
+    std::uint64_t s2 = 0;
+    __m128i wraps = _mm_setzero_si128();
+    const std::uint64_t f = fold_four_fractions(x * kFraction, s2, p, starts, afters, negative,
+                                                __builtin_popcountll(four), wraps);
+    return {static_cast<std::uint32_t>(fraction_remainder(f)),
+            static_cast<std::uint32_t>(s2 % kModulus)};
 }
 
 std::uint64_t avx2_largest_fraction_of() {

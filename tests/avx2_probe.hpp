@@ -53,6 +53,13 @@ struct fraction_turn {
 };
 fraction_turn avx2_fraction_turn(std::uint64_t x, const std::uint32_t (&four)[4]);
 
+// The same for one turn of fraction_run's own fold (fold_four_fractions)
+// over text: the first four numbers that end in it, or all where fewer do
+// (the others empty slots), from s1 kept as the fraction of x. text: at
+// most 63 bytes of numbers parted by white space or signs, ending in white
+// space.
+fraction_turn avx2_fraction_text_turn(std::uint64_t x, std::string_view text);
+
 // The largest x the loop holds before a turn: kModulus - 1, and less than
 // 2^32 from each of the most values it steps between two times it takes x
 // back to s1 (kMostFractionSteps).
