@@ -356,8 +356,8 @@ const unsigned char* scan_words(scan_state& st, const unsigned char* p, const un
 const unsigned char* fold_stretch(adler_sums& sums, const unsigned char* p,
                                   const unsigned char* end, bool signs) {
     // One white-space byte between numbers first, then one number at a
-    // time (which takes other spacings faster than a loop that counts
-    // white space would).
+    // time, whose search for each number's start takes any spacing without
+    // waiting on a count of the white space before it.
     if (signs) {
         // Signed numbers one a line, after kWrapsBeforeReduced small
         // negative ones, with s1 kept reduced to the end of the stretch.

@@ -301,14 +301,15 @@ const scan_case kCases[] = {
                         4294967072u, 9999,        1,           4294957297u, 4294967295u},
                        12),
      ""},
-    // Windows of 32 one-digit numbers joined by a '-' (as many as a window
-    // holds), -0 among them, which is 0 as without a sign.
+    // Windows of 31 one-digit numbers joined by a '-' (as many as a window
+    // cut before its last sign holds), -0 among them, which is 0 as
+    // without a sign.
     {"windows_of_32_one_digit_numbers_joined_by_a_minus", repeat("-1-0-9-5", 40),
      repeat_values({4294967295u, 0, 4294967287u, 4294967291u}, 40), ""},
     // Numbers of 1 to 4 digits joined by signs, in pieces of 21 bytes, so
     // that windows end at every offset of a piece (cut before the last
-    // sign), then a stop: the loop ends with a window's steps formed and
-    // the window before it still to fold.
+    // sign), then a stop: the loop ends with the last window it took
+    // formed and still to step.
     {"numbers_joined_by_signs_cut_at_every_offset_then_a_stop",
      repeat("-1-22-333-4444+55+0-0", 40) + "-7x-1",
      repeat_values({4294967295u, 4294967274u, 4294966963u, 4294962852u, 55, 0, 0}, 40) +
