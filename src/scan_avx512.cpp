@@ -1,30 +1,25 @@
 // The AVX-512 kernel (BW, VBMI and VBMI2): one register holds a window.
 //
-// Each window of 64 bytes is cut after its last white space or before its
-// last sign (either ends the number before it), and the next one starts
-// there, so that no number runs from one window into the next.
-// The numbers before the cut are converted side by side: where they end is
-// compressed into a list, each number's digits are gathered into a slot of
-// fixed width, right-aligned and zero-filled (what lies between the end of
-// the number before and its first digit is not a digit, and reads as zero),
-// and multiply-adds turn slots into values. A sign is taken in the window
-// when a digit follows it; a '-' negates the number's value modulo 2^32, as
-// the conversion does. Numbers of 17 to 20 digits take a third gather for
-// the digits above the last 16, and saturate exactly past 2^64 - 1; one
-// that fills a window is folded whole (fold_filling_number), or with those
-// after it where such numbers keep coming (fold_long_run), and a window with
-// a number of more than 20 digits one number at a time (fold_any_length).
+// Its primitives (avx512_blocks: the classification of a window into masks
+// with one compare each) and the x86 conversions (blocks_x86.hpp, compiled
+// here with this kernel's encodings) make the loops of windows
+// (window_loops.hpp) this kernel's: avx512_loops folds every window alone
+// and every run of windows but those of kOwnRuns.
 //
-// The windows' driver (scan_window.hpp) walks the span: it hands this
-// kernel each window alone (fold_numbers) and, from the second of one
-// shape, a run of them (fold_steady), which goes on in this kernel's loop
-// (run_windows), or, for the shapes the AVX2 kernel's loops take better
-// (see kShortSigned), in those (fold_steady_avx2). A window neither takes
-// (a byte that ends the reading, a sign without a digit after it) goes to
-// the driver's word loop.
+// Those, numbers of up to 10 digits (od text, columns, 32-bit values),
+// take this kernel's own conversion, which needs no load at each number:
+// each window is cut after its last white space or before its last sign,
+// where they end is compressed into a list, each number's digits are
+// gathered into a slot of fixed width, right-aligned and zero-filled (what
+// lies between the end of the number before and its first digit is not a
+// digit, and reads as zero), and multiply-adds turn slots into values,
+// held back in lane sums (pending) until a value may wrap s1. A sign is
+// taken in the window when a digit follows it; a '-' negates the number's
+// value modulo 2^32, as the conversion does.
 #include <immintrin.h>
 
-#include "scan_window.hpp"
+#include "blocks_x86.hpp"
+#include "window_loops.hpp"
 
 namespace adlersum {
 namespace {
@@ -44,7 +39,7 @@ inline __m512i bytes(int b) {
 // passes through an empty asm that may change it, so that the compiler
 // keeps it in a register instead of building it again in every window.
 struct loop_constants {
-    __m512i below_64, space, zero_char, digit_bit, plain_bits, back_8, back_16;
+    __m512i below_64, space, zero_char, digit_bit, plain_bits, back_8;
     __m512i wrap_from; // 32-bit lanes
     __m512i positions; // iota()
 };
@@ -58,24 +53,63 @@ inline __m512i opaque(__m512i v) {
 
 inline loop_constants make_constants() {
     return {
-        opaque(bytes(64)),  opaque(bytes(' ')),
-        opaque(bytes('0')), opaque(bytes(1)),
-        opaque(bytes(3)),   opaque(bytes(8)),
-        opaque(bytes(16)),  opaque(_mm512_set1_epi32(static_cast<int>(kWrapThreshold))),
+        opaque(bytes(64)),
+        opaque(bytes(' ')),
+        opaque(bytes('0')),
+        opaque(bytes(1)),
+        opaque(bytes(3)),
+        opaque(bytes(8)),
+        opaque(_mm512_set1_epi32(static_cast<int>(kWrapThreshold))),
         opaque(iota()),
     };
 }
 
+// The block primitives of the loops of windows (window_loops.hpp): one
+// register to a window, compared into masks.
+struct avx512_blocks {
+    struct constants {
+        __m512i zero_char = bytes('0'), ten = bytes(10), space = bytes(' '), tab = bytes('\t'),
+                five = bytes(5), minus = bytes('-'), plus = bytes('+');
+    };
+
+    static constants loop_constants() {
+        constants k;
+        for (__m512i* v : {&k.zero_char, &k.ten, &k.space, &k.tab, &k.five, &k.minus, &k.plus})
+            *v = opaque(*v);
+        return k;
+    }
+
+    template <signs_sought signs>
+    static window_masks classify(const unsigned char* p, const constants& k) {
+        const __m512i v = _mm512_loadu_si512(p);
+        window_masks m{_mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, k.zero_char), k.ten),
+                       _mm512_cmpeq_epi8_mask(v, k.space) |
+                           _mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, k.tab), k.five),
+                       0, 0};
+        // Most windows hold only digits and white space.
+        if (signs == signs_sought::always ||
+            (signs == signs_sought::when_needed && (m.digits | m.spaces) != ~std::uint64_t{0})) {
+            m.minus = _mm512_cmpeq_epi8_mask(v, k.minus);
+            m.signs = m.minus | _mm512_cmpeq_epi8_mask(v, k.plus);
+        }
+        return m;
+    }
+
+    static std::uint64_t zeros(const unsigned char* p) {
+        return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), bytes('0'));
+    }
+
+    static std::uint64_t above(const unsigned char* p, char c) {
+        return _mm512_cmpgt_epi8_mask(_mm512_loadu_si512(p), bytes(c));
+    }
+};
+
+// The loops of windows on those primitives.
+using avx512_loops = window_loops<avx512_blocks>;
+
 struct avx512 {
     // The driver's classification; the loop of windows has its own (look).
-    static window_masks classify(const unsigned char* p) {
-        const __m512i v = _mm512_loadu_si512(p);
-        const std::uint64_t minus = _mm512_cmpeq_epi8_mask(v, bytes('-'));
-        return {_mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, bytes('0')), bytes(10)),
-                _mm512_cmpeq_epi8_mask(v, bytes(' ')) |
-                    _mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, bytes('\t')), bytes(5)),
-                minus | _mm512_cmpeq_epi8_mask(v, bytes('+')), minus};
-    }
+    static window_masks classify(const unsigned char* p) { return avx512_loops::classify(p); }
 
     // The numbers of a run of windows, held as lane-wise sums: sa = sum of
     // v, si = sum of i * v, for the i-th number (from 0) since the last flush.
@@ -114,16 +148,20 @@ struct avx512 {
     // fold_long_run.
     static constexpr bool kLongRuns = true;
 
-    // Converts a window's numbers (p the window, its numbers' starts and
-    // ends, those after a '-', and their width, at most up_to_20) into acc.
+    // A window alone is folded as the loops of windows fold it, after the
+    // held-back sums.
     static void fold_numbers(pending& acc, adler_sums& sums, const unsigned char* p,
                              std::uint64_t starts, std::uint64_t ends, std::uint64_t negative,
-                             width w);
+                             width w) {
+        flush(acc, sums);
+        avx512_loops::pending none;
+        avx512_loops::fold_numbers(none, sums, p, starts, ends, negative, w);
+    }
 
-    // Folds the windows from p in this kernel's loop (run_windows), or a
-    // run of the shapes the AVX2 kernel's loops take better in those
-    // (fold_steady_avx2), and returns where it stopped. The held-back sums
-    // acc come first, and go on past it.
+    // Folds the windows from p in this kernel's loop (run_windows) where
+    // kOwnRuns says so, and otherwise (or from where run_windows hands
+    // over) in the loops of windows, and returns where it stopped. The
+    // held-back sums acc come first, and go on past it.
     static const unsigned char* fold_steady(pending& acc, adler_sums& sums, const unsigned char* p,
                                             const unsigned char* end, width w, bool any_sign,
                                             window_masks& next, bool& known);
@@ -164,13 +202,9 @@ inline __m512i gather(const slot_positions& at, __m512i here) {
     return _mm512_maskz_permutexvar_epi8(_mm512_cmpgt_epi8_mask(at.pos, at.after), at.pos, here);
 }
 
-// The same for the 8 bytes before each 8-byte slot, and for the 8 before those.
+// The same for the 8 bytes before each 8-byte slot.
 inline __m512i gather_8_before(const slot_positions& at, __m512i here, const loop_constants& k) {
     return gather({_mm512_sub_epi8(at.pos, k.back_8), at.after}, here);
-}
-
-inline __m512i gather_16_before(const slot_positions& at, __m512i here, const loop_constants& k) {
-    return gather({_mm512_sub_epi8(at.pos, k.back_16), at.after}, here);
 }
 
 // Adjacent digits, then adjacent pairs: 32-bit lanes of 4-digit groups.
@@ -181,11 +215,9 @@ inline __m512i groups_of_4(__m512i digits) {
 
 // How a window's numbers are gathered, by the longest of them.
 enum class slots {
-    four,    // 4-byte slots
-    eight,   // 8-byte slots
-    ten,     // 8-byte slots, and the 2 digits before them from a second gather
-    sixteen, // 8-byte slots, and the 8 digits before them from a second gather
-    twenty,  // as sixteen, and the 4 digits before those from a third gather
+    four,  // 4-byte slots
+    eight, // 8-byte slots
+    ten,   // 8-byte slots, and the 2 digits before them from a second gather
 };
 
 // The two layouts of a register of values. Numbers of up to 4 digits: one in
@@ -217,61 +249,16 @@ inline __m512i convert_slots(__m512i here, const number_list& n, int first,
             _mm512_maddubs_epi16(gather_8_before(at, here, k), _mm512_set1_epi16(kPairFactors));
         v = _mm512_add_epi64(v, _mm512_mul_epu32(_mm512_srli_epi64(pairs, 48),
                                                  _mm512_set1_epi64(static_cast<long long>(kTen8))));
-    } else if constexpr (s == slots::sixteen) {
-        // The 8 digits before those, in a second gather from the same
-        // places; both halves' groups side by side as 16-bit words give
-        // [low 8 digits, high 8 digits] of two numbers in each 128 bits,
-        // each number then high * 10^8 + low, exact in 64 bits.
-        const __m512i high = groups_of_4(gather_8_before(at, here, k));
-        const __m512i halves =
-            _mm512_madd_epi16(_mm512_packus_epi32(low, high), _mm512_set1_epi32(kEightFactors));
-        const __m512i paired =
-            _mm512_shuffle_epi32(halves, static_cast<_MM_PERM_ENUM>(_MM_SHUFFLE(1, 3, 0, 2)));
-        v = _mm512_add_epi64(
-            _mm512_mul_epu32(paired, _mm512_set1_epi64(static_cast<long long>(kTen8))),
-            _mm512_srli_epi64(paired, 32));
     }
     return v;
 }
 
-// 10^16 modulo 2^32, the weight of the digits above the last 16 in a value
-// modulo 2^32.
-inline constexpr long long kTen16Low = static_cast<std::uint32_t>(kTen16);
-// With kHighAtLimit (1844) above the last 16 digits, the value passes
-// 2^64 - 1 when those are more than 2^64 - 1 - 1844 * 10^16.
-inline constexpr std::uint64_t kLowAtLimit = UINT64_MAX - kHighAtLimit * kTen16;
-
-// The values of numbers first, first + 1, ... of up to 20 digits, modulo
-// 2^32, in the sparse layout (the high halves not yet cleared), and in
-// `saturated` the lanes whose value passes 2^64 - 1.
-inline __m512i convert_twenty(__m512i here, const number_list& n, int first,
-                              const loop_constants& k, __mmask8& saturated) {
-    const __m512i low = convert_slots<slots::sixteen>(here, n, first, k); // the last 16 digits
-    // The 8 bytes before those: the 4 digits that may be there in the
-    // second 4-digit group, the first always zero.
-    const __m512i high =
-        _mm512_srli_epi64(groups_of_4(gather_16_before(positions_of<3>(n, first), here, k)), 32);
-    const __m512i limit = _mm512_set1_epi64(kHighAtLimit);
-    saturated =
-        _mm512_cmpgt_epu64_mask(high, limit) |
-        _mm512_mask_cmpgt_epu64_mask(_mm512_cmpeq_epi64_mask(high, limit), low,
-                                     _mm512_set1_epi64(static_cast<long long>(kLowAtLimit)));
-    return _mm512_add_epi64(low, _mm512_mul_epu32(high, _mm512_set1_epi64(kTen16Low)));
-}
-
 // The values of numbers first, first + 1, ... modulo 2^32, negated after a
-// '-'; lanes past the list's count are zero. A value past 2^64 - 1 is
-// stored as 2^32 - 1, after a '-' too.
+// '-'; lanes past the list's count are zero.
 template <slots s>
 inline __m512i convert(__m512i here, const number_list& n, int first, const loop_constants& k) {
-    __m512i v;
-    __mmask8 saturated = 0;
-    if constexpr (s == slots::twenty)
-        v = convert_twenty(here, n, first, k, saturated);
-    else
-        v = convert_slots<s>(here, n, first, k);
-    if constexpr (s != slots::four && s != slots::eight)
-        v = _mm512_and_si512(v, _mm512_set1_epi64(0xffffffff));
+    __m512i v = convert_slots<s>(here, n, first, k);
+    if constexpr (s == slots::ten) v = _mm512_and_si512(v, _mm512_set1_epi64(0xffffffff));
     const std::uint32_t negative = n.negative >> first;
     if (negative != 0) {
         const __mmask16 lanes = s == slots::four
@@ -279,8 +266,6 @@ inline __m512i convert(__m512i here, const number_list& n, int first, const loop
                                     : static_cast<__mmask16>(_pdep_u32(negative, 0x5555));
         v = _mm512_mask_sub_epi32(v, lanes, _mm512_setzero_si512(), v);
     }
-    if constexpr (s == slots::twenty)
-        v = _mm512_mask_mov_epi64(v, saturated, _mm512_set1_epi64(0xffffffff));
     return v;
 }
 
@@ -390,26 +375,29 @@ inline window look(const unsigned char* p, const loop_constants& k) {
     return w;
 }
 
-// Whether runs of windows of the shapes the AVX2 kernel's loops take
-// better than these windows go to those loops (fold_steady_avx2): only
-// where that kernel is built.
-#if ADLERSUM_HAVE_AVX2
-inline constexpr bool kHandsOver = true;
-#else
-inline constexpr bool kHandsOver = false;
-#endif
+// The shapes whose runs of windows this kernel's own loop (run_windows)
+// takes, by width (the row) and sign (the column): numbers of up to 10
+// digits, and signed ones only in windows of 9 or 10 digits (signed 32-bit
+// values). The loops of windows (avx512_loops) take the others, faster
+// than compress and gather.
+inline constexpr bool kOwnRuns[static_cast<int>(width::longer) + 1][2] = {
+    {true, false},  // up_to_4
+    {true, false},  // up_to_8
+    {true, true},   // up_to_10
+    {false, false}, // up_to_16
+    {false, false}, // up_to_20
+    {false, false}, // longer
+};
 
-// The windows of those shapes: numbers of more than 16 digits without
-// signs (its loop of 17 to 20 digits, which also takes columns padded past
-// 20 digits), signed ones in windows that also hold a number of at most
-// kShortSigned digits (its 64-byte loop that keeps s1 reduced, for text of
-// values of every length with signs, where a short number after a '-' may
-// wrap s1; signed 64-bit lines, whose values have at most 5 digits with
-// odds of about 10^5 / 2^63, these windows take), and a sign before a
-// number of at most kShortSigned digits (its loops of short signed
-// numbers, and those that keep s1 reduced: a '-' before such a number
-// gives a value from the wrap threshold up, which here sends the rest of a
-// window one value at a time).
+// Inside a run of run_windows, the second window in a row of the shapes
+// the loops of windows take better goes to those: signed numbers in
+// windows that also hold a run of 17 digits and a number of at most
+// kShortSigned digits (their 64-byte loop that keeps s1 as a fraction, for
+// text of values of every length with signs), and a sign before a number
+// of at most kShortSigned digits (their loops of short signed numbers, and
+// those that keep s1 reduced: a '-' before such a number gives a value
+// from the wrap threshold up, which here sends the rest of a window one
+// value at a time).
 //
 // After a '-', the values from the wrap threshold up are those of 1 to
 // 2^32 - kWrapThreshold = 65520, of at most 5 digits.
@@ -417,7 +405,7 @@ inline constexpr int kShortSigned = 5;
 static_assert((std::uint64_t{1} << 32) - kWrapThreshold < 100000);
 
 // Folds the numbers of list n by the slot class of their width w (at most
-// 20 digits), from the window's digit values.
+// 10 digits: kOwnRuns), from the window's digit values.
 [[gnu::always_inline]] inline void fold_window(avx512::pending& acc, adler_sums& sums,
                                                __m512i digit_values, const number_list& n, width w,
                                                const loop_constants& k) {
@@ -426,13 +414,8 @@ static_assert((std::uint64_t{1} << 32) - kWrapThreshold < 100000);
         return fold_list<slots::four>(acc, sums, digit_values, n, k);
     case width::up_to_8:
         return fold_list<slots::eight>(acc, sums, digit_values, n, k);
-    case width::up_to_10:
+    default: // up_to_10
         return fold_list<slots::ten>(acc, sums, digit_values, n, k);
-    case width::up_to_16:
-        return fold_list<slots::sixteen>(acc, sums, digit_values, n, k);
-    case width::up_to_20:
-    case width::longer: // (never: fold_any_length takes those)
-        return fold_list<slots::twenty>(acc, sums, digit_values, n, k);
     }
 }
 
@@ -445,23 +428,10 @@ inline number_list list_of(std::uint64_t starts, std::uint64_t ends, std::uint64
             negative == 0 ? 0 : static_cast<std::uint32_t>(_pext_u64(negative, starts))};
 }
 
-// Out of line: few windows come this way, and its copies of every slot
-// class, inlined in the driver, would crowd the loops.
-[[gnu::noinline]] void avx512::fold_numbers(pending& acc, adler_sums& sums, const unsigned char* p,
-                                            std::uint64_t starts, std::uint64_t ends,
-                                            std::uint64_t negative, width w) {
-    const loop_constants k = make_constants();
-    // The digits run from each start to its end (none ends at the
-    // window's last byte, which the cut leaves after it).
-    const std::uint64_t digits = (ends << 1) - starts;
-    const __m512i digit_values = _mm512_maskz_sub_epi8(digits, _mm512_loadu_si512(p), k.zero_char);
-    fold_window(acc, sums, digit_values, list_of(starts, ends, negative, k), w, k);
-}
-
 // Converts the windows from p (after a cut) for as long as each holds,
 // before its cut, only digits, white space and signs, numbers of at most
 // 20 digits, and a digit after each sign, and is not the second signed
-// window in a row of the AVX2 kernel's shapes (kHandsOver: then
+// window in a row of the shapes the loops of windows take (then
 // `theirs`). Returns where the first other window begins, or less than a
 // window before the end. Out of line, with its own copy of the held-back
 // sums, so that they and the loop's constants stay in registers.
@@ -470,7 +440,7 @@ inline number_list list_of(std::uint64_t starts, std::uint64_t ends, std::uint64
                                                    bool& theirs) {
     const loop_constants k = make_constants();
     avx512::pending acc = into;
-    // Where the last window of the AVX2 kernel's shapes ends: the next one
+    // Where the last window of the loops' shapes ends: the next one
     // there is the second in a row (no state is kept for the others).
     const unsigned char* theirs_end = nullptr;
     for (;;) {
@@ -486,32 +456,31 @@ inline number_list list_of(std::uint64_t starts, std::uint64_t ends, std::uint64
         const std::uint64_t d = _bzhi_u64(cur.digits, take);
         const std::uint64_t ends = d & ~(d >> 1);
         const std::uint64_t starts = d & ~(d << 1);
-        const digit_runs r = runs_of(d);
         std::uint64_t negative_starts = 0;
+        bool signed_window = false;
         if (_bzhi_u64(cur.others | cur.signs, take) != 0) [[unlikely]] {
             // Each sign before the cut must have a digit right after it.
             const std::uint64_t bad = cur.others | (cur.signs & ~(d >> 1));
             if (_bzhi_u64(bad, take) != 0) break;
+            signed_window = true;
             negative_starts = starts & cur.minus << 1;
-            // Of the AVX2 kernel's shapes: a sign before a number of at
-            // most kShortSigned digits, or a run of 17 digits and a number
-            // of at most kShortSigned digits (r6: kShortSigned + 1 digits).
-            // (Unsigned ones go there from fold_steady only.)
+            // A sign before a number of at most kShortSigned digits (r6:
+            // kShortSigned + 1 in a row), a shape of the loops of windows.
             static_assert(kShortSigned == 5);
-            const std::uint64_t others_first = (r.r16 & d >> 16) != 0 ? ~std::uint64_t{0} : 0;
-            if (kHandsOver && (starts & ~r.r6 & (others_first | cur.signs << 1)) != 0)
-                [[unlikely]] {
+            if ((starts & ~runs_of(d).r6 & cur.signs << 1) != 0) [[unlikely]] {
                 theirs = p == theirs_end; // (one among others is folded here)
                 if (theirs) break;
                 theirs_end = p + take;
             }
         }
         const width w = longest_run(d);
-        if (ends != 0) {
-            if (w == width::longer) break;
+        if (!kOwnRuns[static_cast<int>(w)][signed_window]) {
+            theirs = true;
+            break;
+        }
+        if (ends != 0)
             fold_window(acc, sums, cur.digit_values, list_of(starts, ends, negative_starts, k), w,
                         k);
-        }
         p += take;
     }
     into = acc;
@@ -520,35 +489,23 @@ inline number_list list_of(std::uint64_t starts, std::uint64_t ends, std::uint64
 
 const unsigned char* avx512::fold_steady(pending& acc, adler_sums& sums, const unsigned char* p,
                                          const unsigned char* end, width w, bool any_sign,
-                                         [[maybe_unused]] window_masks& next, bool& known) {
+                                         window_masks& next, bool& known) {
     known = false;
-    // The shape of the window at q, when it is one this kernel takes.
-    auto shape_at = [end](const unsigned char* q, width& wq, bool& signs) {
-        const window_masks m = end - q >= kWindow ? classify(q) : window_masks{};
-        const std::uint64_t in = before_cut(m);
-        wq = longest_run(m.digits & in);
-        signs = (m.signs & in) != 0;
-        return in != 0 && (m.signs & in & ~(m.digits >> 1)) == 0;
-    };
-    // After the driver's windows with a run of 17 digits and no sign (two
-    // of up to 20 digits, or one longer), the next such one goes to the
-    // AVX2 kernel's loop of them. (Inside a run of this kernel's loop, such
-    // windows come among signed 64-bit values, which these windows take,
-    // and that loop would end at the next signed window.) w and any_sign
-    // are the shape of the windows before p until run_windows is called.
-    width w_at = w;
-    bool signs_at = any_sign;
-    bool theirs = kHandsOver && !any_sign && w >= width::up_to_20 && shape_at(p, w_at, signs_at) &&
-                  !signs_at && w_at >= width::up_to_20;
+    bool theirs = !kOwnRuns[static_cast<int>(w)][any_sign];
     if (!theirs) p = run_windows(acc, sums, p, end, theirs);
-    if constexpr (kHandsOver) {
-        if (theirs) {
-            flush(acc, sums);
-            shape_at(p, w, any_sign);
-            return fold_steady_avx2(sums, p, end, w, any_sign, next, known);
+    if (!theirs) return p;
+    flush(acc, sums);
+    if (p != end && end - p >= kWindow) {
+        // The shape of the window at p, which run_windows stopped at.
+        const window_masks m = classify(p);
+        const std::uint64_t in = before_cut(m);
+        if (in != 0) {
+            w = longest_run(m.digits & in);
+            any_sign = (m.signs & in) != 0;
         }
     }
-    return p;
+    avx512_loops::pending none;
+    return avx512_loops::fold_steady(none, sums, p, end, w, any_sign, next, known);
 }
 
 } // namespace

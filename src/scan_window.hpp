@@ -39,12 +39,27 @@
 #include "long_number.hpp"
 #include "scan.hpp"
 #include "swar.hpp"
-#include "window_masks.hpp"
 
 namespace adlersum {
 namespace {
 
 inline constexpr int kWindow = 64;
+
+// The bytes of a window of 64, bit i for byte i.
+struct window_masks {
+    std::uint64_t digits;
+    std::uint64_t spaces;
+    std::uint64_t signs; // '+' and '-'
+    std::uint64_t minus;
+};
+
+// When a kernel's classification looks for signs: only where something
+// besides digits and white space is (the driver's choice), or as a loop of
+// one kind needs.
+enum class signs_sought { when_needed, always, never };
+
+// Which conversion a window's numbers need, by the longest digit run.
+enum class width { up_to_4, up_to_8, up_to_10, up_to_16, up_to_20, longer };
 
 // The runs of digits of d: bit i of rN is set where bytes i to i + N - 1
 // are digits (a run of more than N digits begins at bit i of rN & d >> N).
@@ -156,6 +171,29 @@ inline int trailing_zeros(std::uint64_t x) {
     // tests' emulated AVX-512 build runs it, on a CPU without AVX-512.
     return x != 0 ? __builtin_ctzll(x) : 64;
     // GCOVR_EXCL_STOP
+#endif
+}
+
+// x without its lowest set bit (blsr).
+inline std::uint64_t clear_lowest(std::uint64_t x) {
+    return x & (x - 1);
+}
+
+// The bits above the highest set bit of x, 64 when none.
+inline int leading_zeros(std::uint64_t x) {
+#ifdef __LZCNT__
+    return static_cast<int>(_lzcnt_u64(x));
+#else
+    return x != 0 ? __builtin_clzll(x) : 64;               // GCOVR_EXCL_LINE: as trailing_zeros
+#endif
+}
+
+// The n lowest bits of x (all of them from n = 64 up).
+inline std::uint64_t low_bits(std::uint64_t x, unsigned n) {
+#ifdef __BMI2__
+    return _bzhi_u64(x, n);
+#else
+    return n < 64 ? x & ((std::uint64_t{1} << n) - 1) : x; // GCOVR_EXCL_LINE: as trailing_zeros
 #endif
 }
 
