@@ -6,6 +6,8 @@
 #include <string_view>
 
 #if ADLERSUM_EMULATED_AVX512
+#include <cpuid.h>
+
 namespace adlersum {
 // The AVX-512 kernel built on emulated intrinsics (see CMakeLists.txt).
 const unsigned char* scan_avx512_emulated(scan_state& st, const unsigned char* p,
@@ -14,6 +16,22 @@ const unsigned char* scan_avx512_emulated(scan_state& st, const unsigned char* p
 #endif
 
 namespace testing_support {
+
+#if ADLERSUM_EMULATED_AVX512
+namespace {
+// Whether the CPU runs the emulated build: it is compiled with the AVX2
+// kernel's flags (-mavx2 -mbmi -mbmi2 -mlzcnt -mpopcnt), so it needs what
+// the CPU probe asks for that kernel (src/select.cpp), whether or not that
+// kernel is built.
+bool runs_emulated_avx512() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    const bool lzcnt =
+        __get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_LZCNT) != 0;
+    return lzcnt && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+}
+} // namespace
+#endif
 
 std::vector<adlersum::kernel> all_kernels() {
     adlersum::kernel k[adlersum::kMaxKernels];
@@ -27,12 +45,8 @@ std::vector<adlersum::kernel> all_kernels() {
     bool native = false;
     for (const auto& kernel : all)
         native = native || std::string_view(kernel.name) == "avx512";
-#if ADLERSUM_EMULATED_AVX512_NEEDS_AVX2
-    const bool can_run = __builtin_cpu_supports("avx2");
-#else
-    const bool can_run = true;
-#endif
-    if ((!native || std::getenv("ADLERSUM_TEST_EMULATED_AVX512") != nullptr) && can_run)
+    if ((!native || std::getenv("ADLERSUM_TEST_EMULATED_AVX512") != nullptr) &&
+        runs_emulated_avx512())
         all.push_back({"avx512 (emulated)", adlersum::scan_avx512_emulated});
 #endif
     return all;

@@ -1,9 +1,51 @@
-// The AVX-512 (and BMI) intrinsics that the AVX-512 kernel uses, written
-// out in plain C++ from their documented definitions, one lane at a time:
-// compiled against this header instead of the compiler's, the kernel runs,
-// slowly, on any x86-64 CPU, so that the tests can check it against the
-// byte loop where the CPU has no AVX-512. Only the tests build it.
+// The AVX-512 intrinsics that the AVX-512 kernel uses, written out in plain
+// C++ from their documented definitions, one lane at a time: compiled
+// against this header instead of the compiler's, the kernel runs, slowly,
+// on a CPU without AVX-512, so that the tests can check it against the byte
+// loop there. Only the tests build it.
+//
+// The rest is the compiler's own: its 128- and 256-bit intrinsics up to
+// AVX2 and those of the bit instructions (BMI, BMI2, LZCNT, POPCNT), for the
+// kernel and for the code it shares with the AVX2 kernel. The file is
+// compiled with the AVX2 kernel's flags for them, and so runs only where
+// that kernel could (tests/kernels.cpp).
 #pragma once
+
+#if !defined(__AVX2__) || !defined(__BMI__) || !defined(__BMI2__) || !defined(__LZCNT__) ||        \
+    !defined(__POPCNT__)
+#error "the emulated AVX-512 build needs the AVX2 kernel's flags (avx2_flags in CMakeLists.txt)"
+#endif
+#ifdef __AVX512F__
+#error "the emulated AVX-512 build is compiled without the AVX-512 flags"
+#endif
+
+// Not the compiler's immintrin.h, which brings its AVX-512 intrinsics too,
+// and with them its own __m512i, a vector type that this header's would
+// clash with: its headers up to AVX2 one by one, under the guard each of
+// them wants to see from immintrin.h (GCC's and clang's differ). The guard
+// stays defined, so that the compiler's immintrin.h would add nothing after
+// this. They come in immintrin.h's order: each needs those before it.
+// clang-format off
+#if defined(__clang__)
+#define __IMMINTRIN_H
+#include <x86gprintrin.h>
+#include <smmintrin.h> // SSE to SSE4.2
+#include <avxintrin.h>
+#include <avx2intrin.h>
+#include <bmiintrin.h>
+#include <bmi2intrin.h>
+#include <lzcntintrin.h>
+#include <popcntintrin.h>
+#elif defined(__GNUC__)
+#define _IMMINTRIN_H_INCLUDED
+#include <x86gprintrin.h> // BMI, BMI2, LZCNT, POPCNT and the other bit instructions
+#include <smmintrin.h>    // SSE to SSE4.2
+#include <avxintrin.h>
+#include <avx2intrin.h>
+#else
+#error "the emulated AVX-512 build needs GCC's or clang's intrinsic headers"
+#endif
+// clang-format on
 
 #include <cstdint>
 #include <cstdio>
@@ -19,8 +61,6 @@ using __mmask16 = std::uint16_t;
 using __mmask32 = std::uint32_t;
 using __mmask64 = std::uint64_t;
 using _MM_PERM_ENUM = int;
-
-#define _MM_SHUFFLE(z, y, x, w) (((z) << 6) | ((y) << 4) | ((x) << 2) | (w))
 
 namespace emulated_avx512 {
 
@@ -280,33 +320,4 @@ inline __mmask64 _mm512_test_epi8_mask(__m512i a, __m512i b) {
 inline __mmask64 _mm512_testn_epi8_mask(__m512i a, __m512i b) {
     using namespace emulated_avx512;
     return mask<1>([&](int i) { return (get<1>(a, i) & get<1>(b, i)) == 0; });
-}
-
-// Bit manipulation (POPCNT, LZCNT, BMI2).
-inline long long _mm_popcnt_u64(unsigned long long x) {
-    return __builtin_popcountll(x);
-}
-inline unsigned long long _lzcnt_u64(unsigned long long x) {
-    return x == 0 ? 64 : static_cast<unsigned long long>(__builtin_clzll(x));
-}
-// x with the bits from n up cleared (n from the low 8 bits; 64 or more keeps all).
-inline unsigned long long _bzhi_u64(unsigned long long x, unsigned n) {
-    n &= 0xff;
-    return n >= 64 ? x : x & ((1ull << n) - 1);
-}
-// The bits of x where mask is set, gathered to the bottom.
-inline unsigned long long _pext_u64(unsigned long long x, unsigned long long mask) {
-    unsigned long long r = 0;
-    int to = 0;
-    for (int i = 0; i < 64; ++i)
-        if (mask >> i & 1) r |= (x >> i & 1) << to++;
-    return r;
-}
-// The low bits of x spread to where mask is set.
-inline unsigned _pdep_u32(unsigned x, unsigned mask) {
-    unsigned r = 0;
-    int from = 0;
-    for (int i = 0; i < 32; ++i)
-        if (mask >> i & 1) r |= (x >> from++ & 1) << i;
-    return r;
 }
