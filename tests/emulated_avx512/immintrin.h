@@ -130,10 +130,6 @@ inline __m512i _mm512_loadu_si512(const void* p) {
     std::memcpy(r.byte, p, 64);
     return r;
 }
-inline __m512i _mm512_load_si512(const void* p) {
-    emulated_avx512::require_aligned(p, "_mm512_load_si512");
-    return _mm512_loadu_si512(p);
-}
 inline void _mm512_store_si512(void* p, __m512i v) {
     emulated_avx512::require_aligned(p, "_mm512_store_si512");
     std::memcpy(p, v.byte, 64);
@@ -195,14 +191,6 @@ inline __m512i _mm512_mask_sub_epi32(__m512i src, __mmask16 k, __m512i a, __m512
     using namespace emulated_avx512;
     return make<4>([&](int i) { return bit(k, i) ? get<4>(a, i) - get<4>(b, i) : get<4>(src, i); });
 }
-inline __m512i _mm512_maskz_add_epi64(__mmask8 k, __m512i a, __m512i b) {
-    using namespace emulated_avx512;
-    return make<8>([&](int i) { return bit(k, i) ? get<8>(a, i) + get<8>(b, i) : 0; });
-}
-inline __m512i _mm512_mask_mov_epi64(__m512i src, __mmask8 k, __m512i a) {
-    using namespace emulated_avx512;
-    return make<8>([&](int i) { return bit(k, i) ? get<8>(a, i) : get<8>(src, i); });
-}
 // The low 32 bits of each 64-bit lane, multiplied into 64.
 inline __m512i _mm512_mul_epu32(__m512i a, __m512i b) {
     using namespace emulated_avx512;
@@ -228,17 +216,6 @@ inline __m512i _mm512_madd_epi16(__m512i a, __m512i b) {
                                               get_signed<2>(b, 2 * i + 1));
     });
 }
-// Within each 128 bits: a's four 32-bit lanes, then b's, each saturated to
-// an unsigned 16 bits.
-inline __m512i _mm512_packus_epi32(__m512i a, __m512i b) {
-    using namespace emulated_avx512;
-    return make<2>([&](int i) {
-        const int block = i / 8, j = i % 8;
-        const __m512i& from = j < 4 ? a : b;
-        return static_cast<std::uint64_t>(
-            saturate(get_signed<4>(from, 4 * block + j % 4), 0, 65535));
-    });
-}
 inline long long _mm512_reduce_add_epi64(__m512i a) {
     std::uint64_t sum = 0;
     for (int i = 0; i < 8; ++i)
@@ -257,20 +234,12 @@ inline __m512i _mm512_srli_epi64(__m512i a, unsigned count) {
 }
 
 // Moving lanes.
-inline __m512i _mm512_shuffle_epi32(__m512i a, _MM_PERM_ENUM imm) {
-    using namespace emulated_avx512;
-    return make<4>([&](int i) { return get<4>(a, i / 4 * 4 + (imm >> 2 * (i % 4) & 3)); });
-}
 inline __m512i _mm512_maskz_permutexvar_epi8(__mmask64 k, __m512i index, __m512i a) {
     using namespace emulated_avx512;
     return make<1>([&](int i) { return bit(k, i) ? get<1>(a, get<1>(index, i) & 63) : 0; });
 }
 inline __m512i _mm512_permutexvar_epi8(__m512i index, __m512i a) {
     return _mm512_maskz_permutexvar_epi8(~__mmask64{0}, index, a);
-}
-inline __m512i _mm512_maskz_permutexvar_epi16(__mmask32 k, __m512i index, __m512i a) {
-    using namespace emulated_avx512;
-    return make<2>([&](int i) { return bit(k, i) ? get<2>(a, get<2>(index, i) & 31) : 0; });
 }
 // The bytes of a that k selects, in order, from byte 0; src's after them.
 inline __m512i _mm512_mask_compress_epi8(__m512i src, __mmask64 k, __m512i a) {
@@ -300,18 +269,6 @@ inline __mmask64 _mm512_cmple_epu8_mask(__m512i a, __m512i b) {
 inline __mmask16 _mm512_cmpge_epu32_mask(__m512i a, __m512i b) {
     using namespace emulated_avx512;
     return static_cast<__mmask16>(mask<4>([&](int i) { return get<4>(a, i) >= get<4>(b, i); }));
-}
-inline __mmask8 _mm512_cmpeq_epi64_mask(__m512i a, __m512i b) {
-    using namespace emulated_avx512;
-    return static_cast<__mmask8>(mask<8>([&](int i) { return get<8>(a, i) == get<8>(b, i); }));
-}
-inline __mmask8 _mm512_mask_cmpgt_epu64_mask(__mmask8 k, __m512i a, __m512i b) {
-    using namespace emulated_avx512;
-    return static_cast<__mmask8>(
-        mask<8>([&](int i) { return bit(k, i) && get<8>(a, i) > get<8>(b, i); }));
-}
-inline __mmask8 _mm512_cmpgt_epu64_mask(__m512i a, __m512i b) {
-    return _mm512_mask_cmpgt_epu64_mask(0xff, a, b);
 }
 inline __mmask64 _mm512_test_epi8_mask(__m512i a, __m512i b) {
     using namespace emulated_avx512;
