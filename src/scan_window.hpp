@@ -166,9 +166,9 @@ inline int trailing_zeros(std::uint64_t x) {
 #ifdef __BMI__
     return static_cast<int>(_tzcnt_u64(x));
 #else
-    // GCOVR_EXCL_START: not run by the program: its kernels that call this are
-    // built with BMI (fold_long_run<swar> is compiled, never called); only the
-    // tests' emulated AVX-512 build runs it, on a CPU without AVX-512.
+    // GCOVR_EXCL_START: never run: the kernels that call this are built with
+    // BMI, and so is the tests' emulated AVX-512 build (fold_long_run<swar>
+    // is compiled, never called).
     return x != 0 ? __builtin_ctzll(x) : 64;
     // GCOVR_EXCL_STOP
 #endif
