@@ -35,8 +35,8 @@ int usable_kernels(kernel (&out)[kMaxKernels]) {
 #if ADLERSUM_HAVE_AVX512
     // __builtin_cpu_supports also checks that the OS saves the wide registers.
     // AVX2 too: the compiler may use it anywhere in this kernel's code
-    // (-mavx512f implies it), and the kernel hands runs of windows to the
-    // AVX2 kernel's loops; a virtual machine may report AVX-512 without it.
+    // (-mavx512f implies it), and the kernel's loops of windows use the
+    // 256-bit instructions; a virtual machine may report AVX-512 without it.
     if (bits && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
         __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
         __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2"))

@@ -161,10 +161,10 @@ for t in -12:minus_1 -123:0 -1234:1; do
         seed "stretch_${t#*:}"
 done
 
-# The AVX-512 kernel hands runs of the AVX2 kernel's shapes to that
-# kernel's loops (at the second such window in a row since the count of 8
-# in a row these seeds were made for went), among them signed numbers of
-# 17 to 20 digits in a window with a short one.
+# The AVX-512 kernel hands runs from its own loop to the loops of windows
+# (at the second such window in a row since the count of 8 in a row these
+# seeds were made for went), among them signed numbers of 17 to 20 digits
+# in a window with a short one.
 # 32-bit lines, then 14, 16 or 18 pieces of a signed 19-digit number and a
 # 2-digit one (24 bytes, two to a window cut after its last space: about
 # 7, 8 or 9 windows), then 32-bit lines again.

@@ -782,10 +782,10 @@ TEST(ScanLongRuns, ZerosAndOverflowAcrossManyPieces) {
 // reading (20 digits, numbers joined by signs with no white space, small
 // negative ones, or signed 19-digit ones between short ones), from one of
 // them to runs of 88 KB and more (the longest two longer than a read of
-// 256 KiB). Whichever way a
-// kernel passes the text on (the AVX-512 kernel to the AVX2 kernel's loops,
-// at the first or second window of their shapes), for however long, it
-// must come back where the other left off.
+// 256 KiB). Whichever way a kernel passes the text on (the AVX-512 kernel
+// from its own loop to the loops of windows, at the first or second window
+// of their shapes), for however long, it must come back where the other
+// left off.
 TEST(ScanShapeChanges, EveryStretchLength) {
     const std::pair<const char*, std::vector<std::uint32_t>> plain{"123 ", {123}};
     const std::pair<const char*, std::vector<std::uint32_t>> other[] = {
