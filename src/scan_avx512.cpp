@@ -111,36 +111,25 @@ struct avx512 {
     // The driver's classification; the loop of windows has its own (look).
     static window_masks classify(const unsigned char* p) { return avx512_loops::classify(p); }
 
-    // The numbers of a run of windows, held as lane-wise sums: sa = sum of
-    // v, si = sum of i * v, for the i-th number (from 0) since the last flush.
-    // That is all s1 and s2 need, as long as no value can wrap.
+    // The numbers of a run of windows, held as the loops' lane sums hold
+    // theirs (lane_sums), in twice as many lanes: sa = sum of v, si = sum of
+    // i * v, for the i-th number (from 0) since the last flush, at most
+    // kLaneBlock of them. That is all s1 and s2 need, as long as no value
+    // can wrap.
     struct pending {
         __m512i sa;
         __m512i si;
         std::uint32_t count;
     };
 
-    // Flushed well before si could pass 2^64: with n numbers, sum of i * v
-    // < n^2 / 2 * 2^32 = 2^61 for n = 2^15.
-    static constexpr std::uint32_t kMaxPending = 1u << 15;
-    static_assert([] {
-        __extension__ using u128 = unsigned __int128;
-        return u128{kMaxPending} * kMaxPending / 2 * UINT32_MAX <= UINT64_MAX;
-    }());
-
     static void flush(pending& acc, adler_sums& sums) {
-        if (acc.count == 0) return;
-        // For v_0..v_{n-1} after sums s1, s2:
-        // s2 += n * s1 + n * sum(v) - sum(i * v), s1 += sum(v).
-        reduce(sums);
-        const std::uint64_t n = acc.count % kModulus;
-        const std::uint64_t a =
-            static_cast<std::uint64_t>(_mm512_reduce_add_epi64(acc.sa)) % kModulus;
-        const std::uint64_t iv =
-            static_cast<std::uint64_t>(_mm512_reduce_add_epi64(acc.si)) % kModulus;
-        const std::uint64_t s1 = sums.s1 + a;
-        sums.s2 = ((sums.s2 + n * s1) % kModulus + kModulus - iv) % kModulus;
-        sums.s1 = s1 % kModulus;
+        lane_sums l;
+        l.values =
+            _mm256_add_epi64(_mm512_castsi512_si256(acc.sa), _mm512_extracti64x4_epi64(acc.sa, 1));
+        l.weighted =
+            _mm256_add_epi64(_mm512_castsi512_si256(acc.si), _mm512_extracti64x4_epi64(acc.si, 1));
+        l.count = acc.count;
+        flush_lanes(l, sums);
         acc = pending{};
     }
 
@@ -304,8 +293,7 @@ template <slots s>
 [[gnu::always_inline]] inline void fold_list(avx512::pending& acc, adler_sums& sums, __m512i here,
                                              const number_list& n, const loop_constants& k) {
     constexpr int per_register = kPerRegister<s>;
-    if (acc.count + static_cast<std::uint32_t>(n.count) > avx512::kMaxPending)
-        avx512::flush(acc, sums);
+    if (acc.count + static_cast<std::uint32_t>(n.count) > kLaneBlock) avx512::flush(acc, sums);
     for (int first = 0; first < n.count; first += per_register) {
         const __m512i v = convert<s>(here, n, first, k);
         if (may_wrap<s>(v, n.negative, k)) [[unlikely]] {

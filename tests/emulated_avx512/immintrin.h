@@ -216,11 +216,13 @@ inline __m512i _mm512_madd_epi16(__m512i a, __m512i b) {
                                               get_signed<2>(b, 2 * i + 1));
     });
 }
-inline long long _mm512_reduce_add_epi64(__m512i a) {
-    std::uint64_t sum = 0;
-    for (int i = 0; i < 8; ++i)
-        sum += emulated_avx512::get<8>(a, i);
-    return static_cast<long long>(sum);
+
+// The low or the high 256 bits, as the compiler's own 256-bit register.
+inline __m256i _mm512_castsi512_si256(__m512i a) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.byte));
+}
+inline __m256i _mm512_extracti64x4_epi64(__m512i a, int high) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.byte + 32 * (high & 1)));
 }
 
 // Shifts: a count past the lane's width leaves 0.
