@@ -64,6 +64,13 @@
 // - classify<signs_sought>(p, constants), the masks of the window at p;
 // - zeros(p) and above(p, c), the bytes of the window at p that are '0',
 //   and that are above c (compared as signed bytes).
+// The blocks header has the conversions, each described where it is
+// written: lane_sums with kLaneBlock, fold_group and flush_lanes (form 3);
+// fold_linear (form 5); fold_slots_wide<any_negative>; short_step_bytes,
+// form_short_steps<digits> and step_short (form 2); fold_four_fractions
+// with kNumbersAtATime and wrap_marks (every_wrap, no_wrap, any_wrap;
+// form 7). Nothing here uses an instruction set's own types or
+// instructions (the bit scans are scan_window.hpp's).
 #pragma once
 
 #include <algorithm>
