@@ -342,7 +342,7 @@ inline __m256i fours(__m256i digits, std::uint64_t minus) {
 alignas(32) inline constexpr char kLargestDigits[32] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 8, 4, 4, 6, 7, 4, 4, 0, 7, 3, 7, 0, 9, 5, 5, 1, 6, 1, 5};
 
-// Whether the number of up to 20 digits in a wide slot reads above
+// Whether the number of up to 32 digits in a wide slot reads above
 // 18446744073709551615, so that its value saturates: where the two first
 // differ, its digit is the higher (one of fewer digits is lower at once).
 inline bool saturates(__m256i digits) {
@@ -355,14 +355,25 @@ inline bool saturates(__m256i digits) {
     return (higher & (lower ^ (lower - 1))) != 0;
 }
 
-// The values modulo 2^32 of two numbers of up to 20 digits, from their
-// wide slots (b's empty where there is none) and the fours of those, in
-// 32-bit lanes 0 and 1: the 8-digit groups weighted 1, 10^8 and 10^16 mod
-// 2^32. Only a 20-digit number that begins with 1844 or more can pass 2^64
-// - 1 and saturate: the numbers of such a pair are compared with the
-// digits of 2^64 - 1. A number after a
-// '-' has its digits negated in its fours: its value comes out as 0 - v
-// modulo 2^32, as stored.
+// The most digits of a number that wide_pair_values takes: its slot's 8-digit
+// groups are the digits up to the 8th, the 16th and the 24th from the last
+// (the 32-byte slot's first group, above those, is weighted 0). The digits
+// of the third group above the 20th count only in the test for 2^64 - 1:
+// any of them not 0 puts the group at 10^4 or more, past kHighAtLimit, and
+// the digits compare higher than those of 2^64 - 1 there (which has 0 in
+// those places of a slot), so that the value saturates.
+inline constexpr int kWideSlotDigits = 24;
+static_assert(kWideSlotDigits == 3 * 8 && kHighAtLimit < 10000);
+
+// The values modulo 2^32 of two numbers of up to kWideSlotDigits digits, from
+// their wide slots (b's empty where there is none) and the fours of those,
+// in 32-bit lanes 0 and 1: the 8-digit groups weighted 1, 10^8 and 10^16
+// mod 2^32. Only a number whose third group is 1844 or more (20 digits that
+// begin with 1844 or more, or more than 20 digits not all zeros above the
+// 20th) can pass 2^64 - 1 and saturate: the numbers of such a pair are
+// compared with the digits of 2^64 - 1. A number after a '-' has its
+// digits negated in its fours: its value comes out as 0 - v modulo 2^32,
+// as stored.
 [[gnu::always_inline]] inline __m128i wide_pair_values(__m256i digits_a, __m256i a,
                                                        __m256i digits_b, __m256i b) {
     // The pair's 8-digit groups: the first two of a and of b (the digits
@@ -395,7 +406,8 @@ inline bool saturates(__m256i digits) {
     return values;
 }
 
-// Folds a window's numbers of up to 20 digits two at a time, each from the
+// Folds a window's numbers of up to kWideSlotDigits digits (20, and padded
+// columns wider by up to 4 leading zeros) two at a time, each from the
 // 32 bytes that end at its last digit (wide_slot), from their values
 // modulo 2^32 alone (the 8-digit groups
 // weighted 1, 10^8 and 10^16 mod 2^32), so that the digits above the last

@@ -74,14 +74,15 @@ inline digit_runs runs_of(std::uint64_t d) {
 
 // Whether the digits d hold a run of more than n (a width's or a loop's bound).
 template <int n> inline bool longer_than(std::uint64_t d) {
-    static_assert(n == 4 || n == 5 || n == 8 || n == 10 || n == 16 || n == 20);
+    static_assert(n == 4 || n == 5 || n == 8 || n == 10 || n == 16 || n == 20 || n == 24);
     const digit_runs r = runs_of(d);
     return (n == 4    ? r.r4 & d >> 4
             : n == 5  ? r.r6
             : n == 8  ? r.r8 & d >> 8
             : n == 10 ? r.r8 & r.r2 >> 8 & d >> 10
             : n == 16 ? r.r16 & d >> 16
-                      : r.r20 & d >> 20) != 0;
+            : n == 20 ? r.r20 & d >> 20
+                      : r.r16 & r.r8 >> 16 & d >> 24) != 0;
 }
 
 inline width longest_run(std::uint64_t d) {

@@ -33,8 +33,10 @@
 // digits masked off, and converted side by side with multiply-adds, the
 // values formed modulo 2^32 (which is all that is stored), and a number
 // that may pass 2^64 - 1 compared with the digits of that; the values are
-// then folded one by one as defined. The loops below convert numbers of
-// up to 16 digits from 16 bytes the same way.
+// then folded one by one as defined. The same slots take numbers of up to
+// 24 digits (kWideSlotDigits: columns of 64-bit values padded to 24 digits
+// are taken as they are, their zeros not looked for). The loops below
+// convert numbers of up to 16 digits from 16 bytes the same way.
 //
 // Numbers of up to 16 digits, in a run of windows of them: six at a time,
 // slots past the last number empty, with no branch on how many there are;
@@ -220,16 +222,16 @@ template <class Blocks> struct window_loops {
         bool after_zeros;
     };
     static constexpr fold_limits kLimits[] = {
-        {0, 0, false},  // none: the driver's (alone, fold_any_length: D2)
-        {0, 4, false},  // linear_4: fold_linear, A5 alone, A1 in steady_run
-        {0, 4, false},  // short_signed: fold_short_steps<4>, A6 alone, A2 in steady_run
-        {16, 20, true}, // slots_20: fold_slots_wide<false>, A8 alone (5 to 20), A12
-        {4, 20, false}, // signed_slots: fold_slots_wide<true>, A9, alone only
-        {4, 16, true},  // slots_16: fold_lanes in steady_run, A10
-        {4, 5, false},  // signed_reduced: fold_short_steps<5>, s1 reduced, A14 (a)
-        {4, 16, false}, // stream_16: stream_run<false>, A3
-        {4, 16, false}, // signed_stream_16: stream_run<true>, A4 (b)
-        {4, 20, false}, // signed_stream_20: fraction_run, s1 as a fraction, A16 (c)
+        {0, 0, false}, // none: the driver's (alone, fold_any_length: D2)
+        {0, 4, false}, // linear_4: fold_linear, A5 alone, A1 in steady_run
+        {0, 4, false}, // short_signed: fold_short_steps<4>, A6 alone, A2 in steady_run
+        {16, kWideSlotDigits, true}, // slots_20: fold_slots_wide<false>, A8 alone (5 to 20), A12
+        {4, 20, false},              // signed_slots: fold_slots_wide<true>, A9, alone only
+        {4, 16, true},               // slots_16: fold_lanes in steady_run, A10
+        {4, 5, false},               // signed_reduced: fold_short_steps<5>, s1 reduced, A14 (a)
+        {4, 16, false},              // stream_16: stream_run<false>, A3
+        {4, 16, false},              // signed_stream_16: stream_run<true>, A4 (b)
+        {4, 20, false},              // signed_stream_20: fraction_run, s1 as a fraction, A16 (c)
     };
     static_assert(sizeof kLimits / sizeof kLimits[0] == signed_stream_20 + 1);
 
@@ -249,7 +251,7 @@ template <class Blocks> struct window_loops {
         {kUnsigned16, kSigned16},                                     // up_to_10
         {kUnsigned16, kSigned16},                                     // up_to_16
         {{slots_20, {slots_20}}, {signed_slots, {signed_stream_20}}}, // up_to_20
-        {{none, {slots_20}}, {none, {}}}, // longer (slots_20: numbers longer by zeros)
+        {{none, {slots_20}}, {none, {}}}, // longer (slots_20: up to 24 digits, or more by zeros)
     };
 
     // Whether the loop of `kind` takes a window of digits d.

@@ -83,8 +83,8 @@ std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
 //   one word, 10, 15 in two, 20, 23 in three;
 // - the AVX2 kernel's 64-byte loops (stream_run: 5 to 16 digits, a number
 //   carried past a block's end too; fraction_run: up to 20), its loops
-//   of one shape (steady_run: 4, 16 and 20 digits, those of up to 16 and
-//   20 after leading zeros, 5 digits with s1 kept reduced), and its 4-digit
+//   of one shape (steady_run: 4, 16, 20 and 24 digits, those of up to 16
+//   and 24 after leading zeros, 5 digits with s1 kept reduced), and its 4-digit
 //   windows folded without conversion (fold_linear);
 // - the AVX-512 kernel's slots of 4, 8, 10, 16 and 20 digits;
 // - numbers of more than 20 digits one at a time (fold_long_run,
@@ -162,6 +162,13 @@ const loop_limits kLoops[] = {
      {16, 20},
      false,
      4},
+    // up to 24 digits, padded or not, are taken as they are (kWideSlotDigits)
+    {"unsigned_24_digits",
+     {"000012345678901234567890", "123456789012345678901234", "000018446744073709551616",
+      "000000000000000000000001", "999999999999999999999999"},
+     "\n",
+     {20, 24},
+     false},
     {"padded_past_16_digits_among_10",
      {"1234567890", "4294967295", "1234567890", "0000000001234567890", "4294901776"},
      "\n",
@@ -190,7 +197,7 @@ std::string mixed_digits(int n) {
 // where the conversion or the sums change: 2^32 and the wrap threshold (10
 // digits), 2^64 and its digits above the last 16 (20 digits), 65521 and
 // 2^16, and a first digit past 5 (5 digits). Past 20 digits, 2^64 - 1 and
-// 2^64 after leading zeros.
+// 2^64 after leading zeros, and a 1 before zeros.
 std::vector<std::string> numbers_of_width(int n) {
     std::vector<std::string> v = {std::string(n, '9'), mixed_digits(n), std::string(n, '0')};
     if (n >= 2) v.push_back(std::string(1, '0').append(mixed_digits(n - 1)));
@@ -200,6 +207,8 @@ std::vector<std::string> numbers_of_width(int n) {
         v.insert(v.end(), {"18446744073709551614", "18446744073709551615", "18446744073709551616",
                            "18439999999999999999", "18440000000000000000", "18450000000000000000"});
     if (n > 20) {
+        // (10^(n - 1): past 2^64 - 1 by its first digit alone)
+        v.push_back("1" + std::string(n - 1, '0'));
         v.push_back(std::string(n - 20, '0') + "18446744073709551615");
         v.push_back(std::string(n - 20, '0') + "18446744073709551616");
     }
