@@ -108,7 +108,7 @@ struct avx512_blocks {
 using avx512_loops = window_loops<avx512_blocks>;
 
 struct avx512 {
-    // The driver's classification; the loop of windows has its own (look).
+    // The driver's classification (run_windows has its own, look).
     static window_masks classify(const unsigned char* p) { return avx512_loops::classify(p); }
 
     // The numbers of a run of windows, held as the loops' lane sums hold
@@ -138,7 +138,9 @@ struct avx512 {
     static constexpr bool kLongRuns = true;
 
     // A window alone is folded as the loops of windows fold it, after the
-    // held-back sums.
+    // held-back sums (which are empty here: run_windows stops with sums
+    // held back only at a window that the driver takes by a path that
+    // flushes them first, or that avx512::fold_steady hands on, flushed).
     static void fold_numbers(pending& acc, adler_sums& sums, const unsigned char* p,
                              std::uint64_t starts, std::uint64_t ends, std::uint64_t negative,
                              width w) {
@@ -366,8 +368,10 @@ inline window look(const unsigned char* p, const loop_constants& k) {
 // The shapes whose runs of windows this kernel's own loop (run_windows)
 // takes, by width (the row) and sign (the column): numbers of up to 10
 // digits, and signed ones only in windows of 9 or 10 digits (signed 32-bit
-// values). The loops of windows (avx512_loops) take the others, faster
-// than compress and gather.
+// values), where a gather from the window's register spares a load at each
+// number. The loops of windows (avx512_loops) take the others: their
+// loops of one shape, their 64-byte loops, and their forms of s1 for small
+// negative numbers (docs/design.md, rows X1 and X5, has the figures).
 inline constexpr bool kOwnRuns[static_cast<int>(width::longer) + 1][2] = {
     {true, false},  // up_to_4
     {true, false},  // up_to_8
@@ -377,15 +381,12 @@ inline constexpr bool kOwnRuns[static_cast<int>(width::longer) + 1][2] = {
     {false, false}, // longer
 };
 
-// Inside a run of run_windows, the second window in a row of the shapes
-// the loops of windows take better goes to those: signed numbers in
-// windows that also hold a run of 17 digits and a number of at most
-// kShortSigned digits (their 64-byte loop that keeps s1 as a fraction, for
-// text of values of every length with signs), and a sign before a number
-// of at most kShortSigned digits (their loops of short signed numbers, and
-// those that keep s1 reduced: a '-' before such a number gives a value
-// from the wrap threshold up, which here sends the rest of a window one
-// value at a time).
+// Inside a run of run_windows, a window of another shape goes to the loops
+// of windows at once, and so does the second signed window in a row with a
+// sign before a number of at most kShortSigned digits: a '-' before such a
+// number gives a value from the wrap threshold up, which here sends the
+// rest of a window one value at a time, where those loops keep s1 reduced
+// or as a fraction.
 //
 // After a '-', the values from the wrap threshold up are those of 1 to
 // 2^32 - kWrapThreshold = 65520, of at most 5 digits.
@@ -417,12 +418,11 @@ inline number_list list_of(std::uint64_t starts, std::uint64_t ends, std::uint64
 }
 
 // Converts the windows from p (after a cut) for as long as each holds,
-// before its cut, only digits, white space and signs, numbers of at most
-// 20 digits, and a digit after each sign, and is not the second signed
-// window in a row of the shapes the loops of windows take (then
-// `theirs`). Returns where the first other window begins, or less than a
-// window before the end. Out of line, with its own copy of the held-back
-// sums, so that they and the loop's constants stay in registers.
+// before its cut, only digits, white space and signs, and a digit after
+// each sign, is of a shape of kOwnRuns, and is not the second signed
+// window in a row with a short signed number (at those two, `theirs`). Returns where the first
+// other window begins, or less than a window before the end. Out of line, with its own copy of the
+// held-back sums, so that they and the loop's constants stay in registers.
 [[gnu::noinline]] const unsigned char* run_windows(avx512::pending& into, adler_sums& sums,
                                                    const unsigned char* p, const unsigned char* end,
                                                    bool& theirs) {
@@ -479,19 +479,18 @@ const unsigned char* avx512::fold_steady(pending& acc, adler_sums& sums, const u
                                          const unsigned char* end, width w, bool any_sign,
                                          window_masks& next, bool& known) {
     known = false;
-    bool theirs = !kOwnRuns[static_cast<int>(w)][any_sign];
-    if (!theirs) p = run_windows(acc, sums, p, end, theirs);
-    if (!theirs) return p;
-    flush(acc, sums);
-    if (p != end && end - p >= kWindow) {
-        // The shape of the window at p, which run_windows stopped at.
+    if (kOwnRuns[static_cast<int>(w)][any_sign]) {
+        bool theirs = false;
+        p = run_windows(acc, sums, p, end, theirs);
+        if (!theirs) return p;
+        // The shape of the window run_windows stopped at, for the loops'
+        // routing (the driver's is that of the windows before p).
         const window_masks m = classify(p);
         const std::uint64_t in = before_cut(m);
-        if (in != 0) {
-            w = longest_run(m.digits & in);
-            any_sign = (m.signs & in) != 0;
-        }
+        w = longest_run(m.digits & in);
+        any_sign = (m.signs & in) != 0;
     }
+    flush(acc, sums);
     avx512_loops::pending none;
     return avx512_loops::fold_steady(none, sums, p, end, w, any_sign, next, known);
 }
