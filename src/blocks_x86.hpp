@@ -2,8 +2,8 @@
 // the primitives that the loops of windows (window_loops.hpp) are written
 // over, besides a kernel's classification of a window. Each x86 kernel's
 // own file includes this, so that it is compiled with that kernel's
-// instruction set (the AVX-512 kernel's: with its encodings and its 32
-// registers); a kernel for another architecture fills the same names.
+// instruction set (the AVX-512 kernel's: with its encodings); a kernel for
+// another architecture fills the same names.
 //
 // A slot is a number's digit values, right-aligned in a register, zero
 // before them (loaded from the bytes that end at its last digit, so that no

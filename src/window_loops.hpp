@@ -6,8 +6,8 @@
 // its routing table (kRoutes, kLimits) decides which of these loops takes
 // a run of windows of each shape, and how a window alone is folded.
 //
-// The numbers of a window are folded in one of three ways, by their shape.
-//
+// The numbers of a window are folded in one of three ways, by their shape
+// (the conversions named are those of blocks_x86.hpp).
 //
 // Unsigned numbers of up to 4 digits: none can wrap s1, so the window's
 // sums are linear in its digits and no number is converted. With d a digit,
@@ -71,8 +71,16 @@
 // fold_linear (form 5); fold_slots_wide<any_negative>; short_step_bytes,
 // form_short_steps<digits> and step_short (form 2); fold_four_fractions
 // with kNumbersAtATime and wrap_marks (every_wrap, no_wrap, any_wrap;
-// form 7). Nothing here uses an instruction set's own types or
-// instructions (the bit scans are scan_window.hpp's).
+// form 7). What the loops take of them: fold_group folds at most six
+// numbers of up to 16 digits and takes their bits off starts and afters;
+// fold_slots_wide and fold_four_fractions take up to kWideSlotDigits
+// digits, fold_linear and form_short_steps up to 4 (5 below kModulus); no
+// conversion reads more than kReadBefore bytes before the window, and
+// form_short_steps takes those bytes to be digits, white space or signs.
+// classify<signs_sought::never> leaves the signs' masks 0, so that a window
+// with a sign fails the loops' test for a window of digits and white
+// space. Nothing here uses an instruction set's own types or instructions
+// (the bit scans are scan_window.hpp's).
 #pragma once
 
 #include <algorithm>
@@ -551,6 +559,7 @@ template <class Blocks> struct window_loops {
             // the last of those (p is never inside a number).
             const std::uint64_t afters = (m.spaces | m.signs) & d << 1;
             if (afters == 0) break;
+            static_assert(kNumbersAtATime == 4); // (the fourth of afters)
             const std::uint64_t from_fourth = clear_lowest(clear_lowest(clear_lowest(afters)));
             const std::uint64_t four = afters ^ clear_lowest(from_fourth);
             const auto cut = static_cast<unsigned>(63 - leading_zeros(four));

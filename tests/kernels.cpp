@@ -40,8 +40,8 @@ std::vector<adlersum::kernel> all_kernels() {
 #if ADLERSUM_EMULATED_AVX512
     // Where the CPU cannot run the kernel itself, or where
     // ADLERSUM_TEST_EMULATED_AVX512 is set (so that a CPU with AVX-512 checks
-    // the emulated build too); it hands some text to the AVX2 kernel, when
-    // that is built.
+    // the emulated build too); it runs only where the AVX2 kernel could (its
+    // loops of windows use the compiler's 256-bit intrinsics).
     bool native = false;
     for (const auto& kernel : all)
         native = native || std::string_view(kernel.name) == "avx512";

@@ -119,7 +119,7 @@ for x in 131008:32752 131072:32768 131136:flushed; do
     { program 0; numbers 33000 3 0 $random $line 9; put 120 ${x%:*}; } | seed "pending_${x#*:}"
 done
 
-# kSmallPeriod (src/scan_avx2.cpp): the loop of numbers of up to 20 digits
+# kSmallPeriod (src/window_loops.hpp): the loop of numbers of up to 20 digits
 # with small negative ones leaves after a period of 2048 bytes without a
 # value that may wrap s1. Such text (1878 bytes: the loop begins at byte
 # 187, its second period at 2235), then numbers of 19 digits joined by '+'
@@ -138,7 +138,7 @@ for d in -1 0 1; do
     } | seed "small_period_${d/-/minus_}"
 done
 
-# kWindowsWithoutSmall16 (src/scan_avx2.cpp): the loop of signed numbers of
+# kWindowsWithoutSmall16 (src/window_loops.hpp): the loop of signed numbers of
 # up to 16 digits with small negative ones leaves after 8 windows without
 # one. Such text, then 22, 26 or 30 numbers of 15 digits after a '-' (17
 # bytes with a space): 7, 8 or 9 windows in a row without one; then such

@@ -86,7 +86,7 @@ std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
 //   of one shape (steady_run: 4, 16, 20 and 24 digits, those of up to 16
 //   and 24 after leading zeros, 5 digits with s1 kept reduced), and its 4-digit
 //   windows folded without conversion (fold_linear);
-// - the AVX-512 kernel's slots of 4, 8, 10, 16 and 20 digits;
+// - the AVX-512 kernel's slots of 4, 8 and 10 digits;
 // - numbers of more than 20 digits one at a time (fold_long_run,
 //   fold_near_long): 20 digits after the zeros, the 256 bytes looked at at
 //   once, the 1024 at most, and a number that fills a window (63 digits and
