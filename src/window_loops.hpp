@@ -126,16 +126,26 @@ static_assert(kNumbersAtATime * (kModulus + kMostFractionSteps * (std::uint64_t{
               kMostFractionOf);
 
 // Steps s1 (reduced) by the numbers that end at `ends`, one at a time in
-// their order, and adds s1 after each to s2 (less than kModulus each).
+// their order, and adds s1 after each to s2 (less than kModulus each). Two
+// numbers a turn, so that a turn's branches are one back and one rare
+// fix-up a step: the second of a turn past the window's last number takes
+// kIdentityStep (s1 unchanged), whose s1 is then taken off s2 again.
 inline void step_short_window(std::uint64_t& s1_io, std::uint64_t& s2,
                               const short_step_bytes& steps, std::uint64_t ends) {
+    constexpr std::uint64_t identity = std::uint64_t{1} << kIdentityStep;
+    const auto odd = static_cast<std::uint64_t>(__builtin_popcountll(ends) & 1);
     auto s1 = static_cast<std::int64_t>(s1_io);
     while (ends != 0) {
-        const int last = __builtin_ctzll(ends);
-        s1 = step_short(s1, steps.step[last], steps.more[last]);
-        s2 += static_cast<std::uint64_t>(s1);
+        const int first = __builtin_ctzll(ends);
         ends &= ends - 1;
+        const int second = __builtin_ctzll(ends | identity);
+        ends &= ends - 1;
+        s1 = step_short(s1, steps.step[first], steps.more[first]);
+        s2 += static_cast<std::uint64_t>(s1);
+        s1 = step_short(s1, steps.step[second], steps.more[second]);
+        s2 += static_cast<std::uint64_t>(s1);
     }
+    s2 -= odd * static_cast<std::uint64_t>(s1);
     s1_io = static_cast<std::uint64_t>(s1);
 }
 
