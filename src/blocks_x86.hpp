@@ -627,6 +627,9 @@ struct short_step_bytes {
 };
 // 2^16 - kModulus: down + 2^16 = m + kStepBias without a '-'.
 inline constexpr std::int64_t kStepBias = (std::int64_t{1} << 16) - kModulus;
+// The slot of a window's last byte, which never ends a number
+// (form_short_steps).
+inline constexpr int kIdentityStep = kWindow - 1;
 
 // The steps of the 16 bytes at lane order of m (the values of the numbers
 // ending there, below kModulus), with bit i of negative for byte i's
@@ -693,6 +696,13 @@ inline void form_short_steps(short_step_bytes& steps, const unsigned char* p, st
         short_steps(steps, half + 16, _mm256_permute2x128_si256(lo, hi, 0x31),
                     static_cast<std::uint32_t>(negative_ends >> (half + 16)));
     }
+    // The last byte of a window never ends a number (a window is cut after
+    // white space or before a sign, both inside it): its slot holds the step
+    // that leaves s1 as it is (the 16-bit add s1 + 0 never carries, and up =
+    // s1 - kStepBias + kStepBias), for the second step of a turn of two
+    // when a window holds an odd count.
+    steps.step[kIdentityStep] = 0;
+    steps.more[kIdentityStep] = static_cast<std::uint16_t>(kStepBias);
 }
 
 // Folds a window of unsigned numbers of up to 4 digits, ending at `ends`,

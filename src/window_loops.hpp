@@ -86,6 +86,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "fraction.hpp"
 #include "scan_window.hpp"
@@ -143,16 +144,26 @@ static_assert(kNumbersAtATime * (kModulus + kMostFractionSteps * (std::uint64_t{
               kMostFractionOf);
 
 // Steps s1 (reduced) by the numbers that end at `ends`, one at a time in
-// their order, and adds s1 after each to s2 (less than kModulus each).
+// their order, and adds s1 after each to s2 (less than kModulus each). Two
+// numbers a turn, so that a turn's branches are one back and one rare
+// fix-up a step: the second of a turn past the window's last number takes
+// kIdentityStep (s1 unchanged), whose s1 is then taken off s2 again.
 inline void step_short_window(std::uint64_t& s1_io, std::uint64_t& s2,
                               const short_step_bytes& steps, std::uint64_t ends) {
+    constexpr std::uint64_t identity = std::uint64_t{1} << kIdentityStep;
+    const auto odd = static_cast<std::uint64_t>(__builtin_popcountll(ends) & 1);
     auto s1 = static_cast<std::int64_t>(s1_io);
     while (ends != 0) {
-        const int last = __builtin_ctzll(ends);
-        s1 = step_short(s1, steps.step[last], steps.more[last]);
-        s2 += static_cast<std::uint64_t>(s1);
+        const int first = __builtin_ctzll(ends);
         ends &= ends - 1;
+        const int second = __builtin_ctzll(ends | identity);
+        ends &= ends - 1;
+        s1 = step_short(s1, steps.step[first], steps.more[first]);
+        s2 += static_cast<std::uint64_t>(s1);
+        s1 = step_short(s1, steps.step[second], steps.more[second]);
+        s2 += static_cast<std::uint64_t>(s1);
     }
+    s2 -= odd * static_cast<std::uint64_t>(s1);
     s1_io = static_cast<std::uint64_t>(s1);
 }
 
@@ -325,13 +336,14 @@ template <class Blocks> struct window_loops {
         // kModulus to s2: from both reduced here, s2 is reduced again only at
         // the end (kMostReducedSteps).
         if constexpr (signs) reduce(sums);
-        // The signed loops form the steps of a window (steps[at]) before they
-        // step s1 by those of the window before (its ends in ends_before), so
-        // that the vector pass of one does not wait for the branches of the
-        // other's steps.
+        // The signed loops form the steps of a window (in *forming) before
+        // they step s1 by those of the window before (*stepping, its ends in
+        // ends_before), so that the vector pass of one does not wait for the
+        // branches of the other's steps. (Two pointers swapped, where an
+        // index of the buffer would cost an add at each step.)
         short_step_bytes steps[2];
+        short_step_bytes *forming = &steps[0], *stepping = &steps[1];
         std::uint64_t ends_before = 0;
-        int at = 0;
         lane_sums lanes; // unsigned numbers of up to 16 digits (fold_lanes)
         int without = 0; // the reduced loops: windows in a row without a small negative number
         window_masks m{};
@@ -382,10 +394,10 @@ template <class Blocks> struct window_loops {
                 if ((runs_of(d).r4 & d >> 4 & Blocks::above(p, '5')) != 0) break;
             }
             if constexpr (signs) {
-                form_short_steps<reduced ? 5 : 4>(steps[at], p, starts, ends, negative);
-                step_short_window(sums.s1, sums.s2, steps[at ^ 1], ends_before);
+                form_short_steps<reduced ? 5 : 4>(*forming, p, starts, ends, negative);
+                step_short_window(sums.s1, sums.s2, *stepping, ends_before);
                 ends_before = ends;
-                at ^= 1;
+                std::swap(forming, stepping);
             } else if constexpr (kind == slots_16) {
                 fold_lanes(lanes, sums, p, starts, ends);
             } else {
@@ -394,7 +406,7 @@ template <class Blocks> struct window_loops {
             p += kWindow - __builtin_clzll(cut_after);
         }
         if constexpr (signs) {
-            step_short_window(sums.s1, sums.s2, steps[at ^ 1], ends_before);
+            step_short_window(sums.s1, sums.s2, *stepping, ends_before);
             reduce(sums);
         }
         flush_lanes(lanes, sums);
