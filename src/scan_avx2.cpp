@@ -1,8 +1,8 @@
 // The AVX2 kernel: the loops of windows (window_loops.hpp) over two
-// 256-bit registers to a window, and the x86 conversions (blocks_x86.hpp).
+// 256-bit registers to a window, and the x86 conversions (conversions_x86.hpp).
 #include <immintrin.h>
 
-#include "blocks_x86.hpp"
+#include "conversions_x86.hpp"
 #include "window_loops.hpp"
 
 namespace adlersum {

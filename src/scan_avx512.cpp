@@ -1,7 +1,7 @@
 // The AVX-512 kernel (BW, VBMI and VBMI2): one register holds a window.
 //
 // Its primitives (avx512_blocks: the classification of a window into masks
-// with one compare each) and the x86 conversions (blocks_x86.hpp, compiled
+// with one compare each) and the x86 conversions (conversions_x86.hpp, compiled
 // here with this kernel's encodings) make the loops of windows
 // (window_loops.hpp) this kernel's: avx512_loops folds every window alone
 // and every run of windows but those of kOwnRuns.
@@ -18,7 +18,7 @@
 // value modulo 2^32, as the conversion does.
 #include <immintrin.h>
 
-#include "blocks_x86.hpp"
+#include "conversions_x86.hpp"
 #include "window_loops.hpp"
 
 namespace adlersum {

@@ -1,13 +1,13 @@
 // The loops of windows of the vector kernels, written once over their
 // primitives: a kernel's Blocks (the classification of a window, and the
-// bytes of a window equal to or above a byte) and the conversions its
-// blocks header names (blocks_x86.hpp for the x86-64 kernels), included
-// before this one. window_loops<Blocks> is a kernel for scan_windows:
+// bytes of a window equal to or above a byte) and the conversions of its
+// instruction set's conversions header (conversions_x86.hpp for the x86-64
+// kernels), included before this one. window_loops<Blocks> is a kernel for scan_windows:
 // its routing table (kRoutes, kLimits) decides which of these loops takes
 // a run of windows of each shape, and how a window alone is folded.
 //
 // The numbers of a window are folded in one of three ways, by their shape
-// (the conversions named are those of blocks_x86.hpp).
+// (the conversions named are those of conversions_x86.hpp).
 //
 // Unsigned numbers of up to 4 digits: none can wrap s1, so the window's
 // sums are linear in its digits and no number is converted. With d a digit,
@@ -66,7 +66,7 @@
 // - classify<signs_sought>(p, constants), the masks of the window at p;
 // - zeros(p) and above(p, c), the bytes of the window at p that are '0',
 //   and that are above c (compared as signed bytes).
-// The blocks header has the conversions, each described where it is
+// The conversions header has these, each described where it is
 // written: lane_sums with kLaneBlock, fold_group and flush_lanes (form 3);
 // fold_linear (form 5); fold_slots_wide<any_negative>; short_step_bytes,
 // form_short_steps<digits> and step_short (form 2); fold_four_fractions

@@ -81,7 +81,7 @@ done
 # flushed too late.
 { program 0; repeat $'4294901775\n' 101000; } | seed largest_values_101000
 
-# kLaneBlock (src/scan_avx2.cpp): the lanes of the loop of numbers of 5 to
+# kLaneBlock (src/conversions_x86.hpp): the lanes of the loop of numbers of 5 to
 # 16 digits hold fewer than 2^16 values: they are flushed before a block
 # when they hold more than kLaneBlock - kWindow (65472). 65536 numbers of 10
 # digits and a space: the loop's blocks at bytes 720238, 720302 and 720366
