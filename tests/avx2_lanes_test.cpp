@@ -214,7 +214,8 @@ TEST(Avx2Lanes, FractionTextTurnsAtEveryWrapEdge) {
     int faults = 0;
     std::string first;
     for (std::uint32_t m = 1; m <= kM - 1; ++m) {
-        const std::string neg = "-" + std::to_string(m);
+        std::string neg = "-";
+        neg += std::to_string(m); // (g++ 12 warns, wrongly, on "-" + a temporary)
         const std::pair<std::string, std::vector<std::uint32_t>> turns[] = {
             {neg + " ", {0u - m}},
             {neg + "+7" + neg + " ", {0u - m, 7, 0u - m}},
