@@ -634,16 +634,24 @@ inline constexpr int kIdentityStep = kWindow - 1;
 // The steps of the 16 bytes at lane order of m (the values of the numbers
 // ending there, below kModulus), with bit i of negative for byte i's
 // number after a '-'. A '-' before the value 0 leaves it 0, as without one
-// (whose down, -kModulus, fits 16 bits where -0 + 2^16 would not).
+// (whose down, -kModulus, fits 16 bits where -0 + 2^16 would not). With
+// `digits` as short_values takes them.
+template <int digits>
 inline void short_steps(short_step_bytes& s, int at, __m256i m, std::uint32_t negative) {
     const __m256i bit = _mm256_setr_epi16(0x0001, 0x0002, 0x0004, 0x0008, 0x0010, 0x0020, 0x0040,
                                           0x0080, 0x0100, 0x0200, 0x0400, 0x0800, 0x1000, 0x2000,
                                           0x4000, static_cast<short>(0x8000));
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i minus = _mm256_andnot_si256(
-        _mm256_cmpeq_epi16(m, zero),
-        _mm256_cmpeq_epi16(_mm256_and_si256(_mm256_set1_epi16(static_cast<short>(negative)), bit),
-                           bit));
+    const __m256i after_minus = _mm256_cmpeq_epi16(
+        _mm256_and_si256(_mm256_set1_epi16(static_cast<short>(negative)), bit), bit);
+    // Values of up to 4 digits are below 2^15, positive as signed lanes:
+    // taking the sign of m keeps all ones where m is not 0, and clears the
+    // lanes of 0. Those of 5 may pass 2^15 (as signed, negative), and are
+    // compared with 0.
+    static_assert(kTen4 - 1 < 1 << 15);
+    const __m256i minus = digits == 4
+                              ? _mm256_sign_epi16(after_minus, m)
+                              : _mm256_andnot_si256(_mm256_cmpeq_epi16(m, zero), after_minus);
     const __m256i step =
         _mm256_blendv_epi8(_mm256_add_epi16(m, _mm256_set1_epi16(static_cast<short>(kStepBias))),
                            _mm256_sub_epi16(zero, m), minus);
@@ -691,10 +699,10 @@ inline void form_short_steps(short_step_bytes& steps, const unsigned char* p, st
         // 8-15 and 24-31.
         const __m256i lo = _mm256_unpacklo_epi16(v.even, v.odd),
                       hi = _mm256_unpackhi_epi16(v.even, v.odd);
-        short_steps(steps, half, _mm256_permute2x128_si256(lo, hi, 0x20),
-                    static_cast<std::uint32_t>(negative_ends >> half));
-        short_steps(steps, half + 16, _mm256_permute2x128_si256(lo, hi, 0x31),
-                    static_cast<std::uint32_t>(negative_ends >> (half + 16)));
+        short_steps<digits>(steps, half, _mm256_permute2x128_si256(lo, hi, 0x20),
+                            static_cast<std::uint32_t>(negative_ends >> half));
+        short_steps<digits>(steps, half + 16, _mm256_permute2x128_si256(lo, hi, 0x31),
+                            static_cast<std::uint32_t>(negative_ends >> (half + 16)));
     }
     // The last byte of a window never ends a number (a window is cut after
     // white space or before a sign, both inside it): its slot holds the step
