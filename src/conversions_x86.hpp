@@ -620,13 +620,20 @@ template <int digits> inline pair_values short_values(const unsigned char* q) {
 // 2^32, that is s1 - m + 225 + kModulus modulo kModulus). down is -m or m -
 // kModulus, in [-kModulus, 0], kept as down + 2^16 in 16 bits: then s1 + down
 // is not negative exactly where the 16-bit sum s1 + step carries, and it is
-// the sum's low 16 bits. up = step - kStepBias + more.
+// the sum's low 16 bits. up is m, or after a '-' kModulus + 225 - m (step -
+// kStepBias + 225), which passes 2^16 - 1 for m up to 210: there it is
+// kept as kUpPastRange, so that s1 + up reaches kModulus and the step
+// takes step_short's fix-up, which forms its result from step.
 struct short_step_bytes {
     alignas(32) std::uint16_t step[kWindow]; // down + 2^16
-    alignas(32) std::uint16_t more[kWindow]; // 225 after a '-', else 0
+    alignas(32) std::uint16_t up[kWindow];   // up, at most kUpPastRange
 };
 // 2^16 - kModulus: down + 2^16 = m + kStepBias without a '-'.
 inline constexpr std::int64_t kStepBias = (std::int64_t{1} << 16) - kModulus;
+// The largest up kept in 16 bits (an unsigned saturating add keeps it so);
+// s1 + kUpPastRange reaches kModulus for every s1.
+inline constexpr std::int64_t kUpPastRange = (std::int64_t{1} << 16) - 1;
+static_assert(kUpPastRange >= kModulus);
 // The slot of a window's last byte, which never ends a number
 // (form_short_steps).
 inline constexpr int kIdentityStep = kWindow - 1;
@@ -634,33 +641,46 @@ inline constexpr int kIdentityStep = kWindow - 1;
 // The steps of the 16 bytes at lane order of m (the values of the numbers
 // ending there, below kModulus), with bit i of negative for byte i's
 // number after a '-'. A '-' before the value 0 leaves it 0, as without one
-// (whose down, -kModulus, fits 16 bits where -0 + 2^16 would not).
+// (whose down, -kModulus, fits 16 bits where -0 + 2^16 would not). With
+// `digits` as short_values takes them.
+template <int digits>
 inline void short_steps(short_step_bytes& s, int at, __m256i m, std::uint32_t negative) {
     const __m256i bit = _mm256_setr_epi16(0x0001, 0x0002, 0x0004, 0x0008, 0x0010, 0x0020, 0x0040,
                                           0x0080, 0x0100, 0x0200, 0x0400, 0x0800, 0x1000, 0x2000,
                                           0x4000, static_cast<short>(0x8000));
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i minus = _mm256_andnot_si256(
-        _mm256_cmpeq_epi16(m, zero),
-        _mm256_cmpeq_epi16(_mm256_and_si256(_mm256_set1_epi16(static_cast<short>(negative)), bit),
-                           bit));
-    const __m256i step =
-        _mm256_blendv_epi8(_mm256_add_epi16(m, _mm256_set1_epi16(static_cast<short>(kStepBias))),
-                           _mm256_sub_epi16(zero, m), minus);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(s.step + at), step);
+    const __m256i after_minus = _mm256_cmpeq_epi16(
+        _mm256_and_si256(_mm256_set1_epi16(static_cast<short>(negative)), bit), bit);
+    // Values of up to 4 digits are below 2^15, positive as signed lanes:
+    // taking the sign of m keeps all ones where m is not 0, and clears the
+    // lanes of 0. Those of 5 may pass 2^15 (as signed, negative), and are
+    // compared with 0.
+    static_assert(kTen4 - 1 < 1 << 15);
+    const __m256i minus = digits == 4
+                              ? _mm256_sign_epi16(after_minus, m)
+                              : _mm256_andnot_si256(_mm256_cmpeq_epi16(m, zero), after_minus);
+    // step - kStepBias: m, or -m - kStepBias after a '-'.
+    const __m256i unbiased = _mm256_blendv_epi8(
+        m, _mm256_sub_epi16(_mm256_set1_epi16(static_cast<short>(-kStepBias)), m), minus);
     _mm256_store_si256(
-        reinterpret_cast<__m256i*>(s.more + at),
-        _mm256_and_si256(minus, _mm256_set1_epi16(static_cast<short>(kWrapRemainder))));
+        reinterpret_cast<__m256i*>(s.step + at),
+        _mm256_add_epi16(unbiased, _mm256_set1_epi16(static_cast<short>(kStepBias))));
+    _mm256_store_si256(
+        reinterpret_cast<__m256i*>(s.up + at),
+        _mm256_adds_epu16(unbiased, _mm256_and_si256(minus, _mm256_set1_epi16(static_cast<short>(
+                                                                kWrapRemainder)))));
 }
 
-// One step of s1 (reduced) by a number's short_step_bytes: an add and a
-// select on s1's chain. s1 + up reaches kModulus only for -225 <= s1 - m < 0
-// after a '-', about once in kModulus / 225 such numbers in random text: a
-// branch, off the chain.
-inline std::int64_t step_short(std::int64_t s1, std::uint16_t step, std::uint16_t more) {
+// One step of s1 (reduced) by the number whose short_step_bytes are at
+// slot i: an add and a select on s1's chain. s1 + up reaches kModulus only
+// after a '-', for -225 <= s1 - m < 0 or up kept as kUpPastRange (m up to
+// 210 and s1 < m), about once in kModulus / 225 such numbers in random text:
+// a branch, off the chain, whose result is s1 - m + 225 = s1 + step - 2^16 +
+// 225 for either.
+inline std::int64_t step_short(std::int64_t s1, const short_step_bytes& steps, int i) {
     constexpr std::int64_t modulus = kModulus;
-    const std::int64_t other = s1 + (std::int64_t{step} - kStepBias + more);
-    std::int64_t t = step;
+    const std::int64_t other = s1 + std::int64_t{steps.up[i]};
+    std::int64_t t = steps.step[i];
     // (In asm: the compiler would make the select a branch on the carry,
     // which the text makes random. The 16-bit add leaves t's upper bits 0.)
     asm("addw %w[s1], %w[t]\n\tcmovnc %[other], %[t]"
@@ -669,9 +689,12 @@ inline std::int64_t step_short(std::int64_t s1, std::uint16_t step, std::uint16_
         : "cc");
     if (t >= modulus) [[unlikely]] {
         // (The empty asm keeps this a branch: as a select it would lengthen
-        // the chain.)
-        asm("" : "+r"(t));
-        t -= modulus;
+        // the chain. Through it, step is read again here from a slot the
+        // compiler cannot tell, so that the loop keeps neither a copy of
+        // step nor its address for this rare branch.)
+        int slot = i;
+        asm volatile("" : "+r"(slot));
+        t = s1 + std::int64_t{steps.step[slot]} - ((std::int64_t{1} << 16) - kWrapRemainder);
     }
     return t;
 }
@@ -691,18 +714,18 @@ inline void form_short_steps(short_step_bytes& steps, const unsigned char* p, st
         // 8-15 and 24-31.
         const __m256i lo = _mm256_unpacklo_epi16(v.even, v.odd),
                       hi = _mm256_unpackhi_epi16(v.even, v.odd);
-        short_steps(steps, half, _mm256_permute2x128_si256(lo, hi, 0x20),
-                    static_cast<std::uint32_t>(negative_ends >> half));
-        short_steps(steps, half + 16, _mm256_permute2x128_si256(lo, hi, 0x31),
-                    static_cast<std::uint32_t>(negative_ends >> (half + 16)));
+        short_steps<digits>(steps, half, _mm256_permute2x128_si256(lo, hi, 0x20),
+                            static_cast<std::uint32_t>(negative_ends >> half));
+        short_steps<digits>(steps, half + 16, _mm256_permute2x128_si256(lo, hi, 0x31),
+                            static_cast<std::uint32_t>(negative_ends >> (half + 16)));
     }
     // The last byte of a window never ends a number (a window is cut after
     // white space or before a sign, both inside it): its slot holds the step
-    // that leaves s1 as it is (the 16-bit add s1 + 0 never carries, and up =
-    // s1 - kStepBias + kStepBias), for the second step of a turn of two
+    // that leaves s1 as it is (the 16-bit add s1 + 0 never carries, and up
+    // is 0), for the second step of a turn of two
     // when a window holds an odd count.
     steps.step[kIdentityStep] = 0;
-    steps.more[kIdentityStep] = static_cast<std::uint16_t>(kStepBias);
+    steps.up[kIdentityStep] = 0;
 }
 
 // Folds a window of unsigned numbers of up to 4 digits, ending at `ends`,

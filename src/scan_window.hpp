@@ -303,11 +303,18 @@ template <class Kernel>
 const unsigned char* finish_number(scan_state& st, const unsigned char*& p,
                                    const unsigned char* end) {
     while (st.tok.at != phase::between && p != end) {
-        if (st.tok.at == phase::digits && end - p >= kWindow &&
-            (st.tok.overflow || st.tok.magnitude == 0)) {
-            if (st.tok.overflow ? Kernel::classify(p).digits == ~std::uint64_t{0}
-                                : all_zero_digits(p)) {
-                p += kWindow;
+        if (st.tok.at == phase::digits && (st.tok.overflow || st.tok.magnitude == 0)) {
+            // A loop of its own, which keeps where it is in a register and
+            // reads nothing of st: skipping changes neither.
+            const unsigned char* q = p;
+            if (st.tok.overflow)
+                while (end - q >= kWindow && Kernel::classify(q).digits == ~std::uint64_t{0})
+                    q += kWindow;
+            else
+                while (end - q >= kWindow && all_zero_digits(q))
+                    q += kWindow;
+            if (q != p) {
+                p = q;
                 continue;
             }
         }

@@ -158,9 +158,9 @@ inline void step_short_window(std::uint64_t& s1_io, std::uint64_t& s2,
         ends &= ends - 1;
         const int second = __builtin_ctzll(ends | identity);
         ends &= ends - 1;
-        s1 = step_short(s1, steps.step[first], steps.more[first]);
+        s1 = step_short(s1, steps, first);
         s2 += static_cast<std::uint64_t>(s1);
-        s1 = step_short(s1, steps.step[second], steps.more[second]);
+        s1 = step_short(s1, steps, second);
         s2 += static_cast<std::uint64_t>(s1);
     }
     s2 -= odd * static_cast<std::uint64_t>(s1);
