@@ -76,9 +76,8 @@ for d in -1 0 1; do
 done
 
 # The same values, 101000 of them (1111000 bytes): past kFoldBlock, and in
-# a lane's sums of the values times their index, past 2^64, if the AVX2
-# kernel's lanes (kLaneBlock) or the AVX-512 kernel's (kMaxPending) were
-# flushed too late.
+# a lane's sums of the values times their index, past 2^64, if the loops'
+# lanes or the AVX-512 kernel's (both kLaneBlock) were flushed too late.
 { program 0; repeat $'4294901775\n' 101000; } | seed largest_values_101000
 
 # kLaneBlock (src/conversions_x86.hpp): the lanes of the loop of numbers of 5 to
@@ -109,14 +108,17 @@ for x in 425998:padded_unflushed 425999:padded_flushed; do
     } | seed "lane_block_${x#*:}"
 done
 
-# kMaxPending (src/scan_avx512.cpp): the AVX-512 kernel's lanes hold at
-# most 2^15 values, and are flushed before a window whose values would
-# pass that. Numbers of 3 digits, one a line, 16 to a window: an 'x' in
-# the window that would bring the lanes from 32752 values to 32768 (they
-# end holding 32752), in the next (they end holding 2^15), and in the one
-# after (a flush before the window before it).
-for x in 131008:32752 131072:32768 131136:flushed; do
-    { program 0; numbers 33000 3 0 $random $line 9; put 120 ${x%:*}; } | seed "pending_${x#*:}"
+# kLaneBlock (src/conversions_x86.hpp) in the AVX-512 kernel's own loop
+# (fold_list in src/scan_avx512.cpp): its lanes hold at most 2^16 values,
+# and are flushed before a window whose values would pass that. Numbers of
+# 1 digit, one a line, 32 to a window; the first two windows are folded
+# alone, and the loop takes the windows from the third: an 'x' in the
+# window that would bring the lanes from 65504 values to 65536 (they end
+# holding 65504), in the next (they end holding 2^16), and in the one after
+# (a flush before the window before it). (Within one read: 32 values a
+# window are the most a read of kBlockSize bytes can bring past 2^16.)
+for x in 131136:65504 131200:65536 131264:flushed; do
+    { program 0; numbers 66000 1 0 $random $line 9; put 120 ${x%:*}; } | seed "pending_${x#*:}"
 done
 
 # kSmallPeriod (src/window_loops.hpp): the loop of numbers of up to 20 digits
