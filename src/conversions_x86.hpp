@@ -8,8 +8,13 @@
 // A slot is a number's digit values, right-aligned in a register, zero
 // before them (loaded from the bytes that end at its last digit, so that no
 // gather is needed); slots convert side by side with multiply-adds (the
-// ladder of ladder.hpp). The lanes' sums (lane_sums) hold the values of a
-// run of windows and bring them into the sums at its end.
+// ladder of ladder.hpp). The lanes' sums (lane_sums, form 3 of
+// docs/design.md) hold the values of a run of windows and bring them into
+// the sums at its end. Besides: the closed form of a window of numbers of
+// up to 4 digits (fold_linear, form 5), the steps of short signed numbers
+// with s1 kept reduced (short_step_bytes, form_short_steps, step_short,
+// form 2), and the steps of s1 as a fraction (fold_four_fractions, form 7).
+// window_loops.hpp lists the names its loops take from here.
 #pragma once
 
 #include <immintrin.h>
@@ -406,10 +411,11 @@ static_assert(kWideSlotDigits == 3 * 8 && kHighAtLimit < 10000);
     return values;
 }
 
-// Folds a window's numbers of up to kWideSlotDigits digits (20, and padded
-// columns wider by up to 4 leading zeros) two at a time, each from the
-// 32 bytes that end at its last digit (wide_slot), from their values
-// modulo 2^32 alone (the 8-digit groups
+// Folds a window's numbers of up to kWideSlotDigits digits from their
+// starts (which steady_run<slots_20> may have moved past leading zeros;
+// numbers of 21 to 24 digits with a digit not 0 above the 20th saturate)
+// two at a time, each from the 32 bytes that end at its last digit
+// (wide_slot), from their values modulo 2^32 alone (the 8-digit groups
 // weighted 1, 10^8 and 10^16 mod 2^32), so that the digits above the last
 // 16 cost no more than the others (wide_pair_values, which compares a
 // number that may pass 2^64 - 1 with its digits). Reads 31 bytes before
@@ -509,8 +515,9 @@ inline constexpr int kNumbersAtATime = 4;
 // Folds into f (s1 as a fraction) and s2 the first four numbers that end
 // before bits of afters in the 64 bytes at p (fewer where fewer end): the
 // j-th begins at the j-th bit of starts (which holds no other bits) and
-// follows a '-' where that bit is in negative. Each of up to 20 digits, its
-// value formed as fold_slots_wide forms it. A slot past the last number
+// follows a '-' where that bit is in negative. Each of up to kWideSlotDigits
+// digits (fraction_run gives it at most 20), its value formed as
+// fold_slots_wide forms it. A slot past the last number
 // finds neither bit: both places are 64, the slot is empty and its value 0,
 // which leaves f as it is, and what its step adds to s2 is taken off. The
 // values that may wrap s1 are or'ed into wraps (their sign bits). Adds less
@@ -618,12 +625,13 @@ template <int digits> inline pair_values short_values(const unsigned char* q) {
 // step's result is s1 + down where that is not negative (the value wraps
 // s1, or s1 + m reaches kModulus), and s1 + up otherwise (s1 + m, or s1 - m +
 // 2^32, that is s1 - m + 225 + kModulus modulo kModulus). down is -m or m -
-// kModulus, in [-kModulus, 0], kept as down + 2^16 in 16 bits: then s1 + down
-// is not negative exactly where the 16-bit sum s1 + step carries, and it is
-// the sum's low 16 bits. up is m, or after a '-' kModulus + 225 - m (step -
-// kStepBias + 225), which passes 2^16 - 1 for m up to 210: there it is
-// kept as kUpPastRange, so that s1 + up reaches kModulus and the step
-// takes step_short's fix-up, which forms its result from step.
+// kModulus, in [-kModulus, -1], kept as down + 2^16 in 16 bits: then s1 +
+// down is not negative exactly where the 16-bit sum s1 + step carries, and
+// it is the sum's low 16 bits. up is m, or after a '-' kModulus + 225 - m
+// (step - kStepBias + 225), which passes 2^16 - 1 for m up to
+// kLargestPastRange (210): there it is kept as kUpPastRange, so that where
+// the 16-bit add does not carry (s1 < m) s1 + up reaches kModulus and the
+// step takes step_short's fix-up, which forms its result from step.
 struct short_step_bytes {
     alignas(32) std::uint16_t step[kWindow]; // down + 2^16
     alignas(32) std::uint16_t up[kWindow];   // up, at most kUpPastRange
@@ -634,6 +642,11 @@ inline constexpr std::int64_t kStepBias = (std::int64_t{1} << 16) - kModulus;
 // s1 + kUpPastRange reaches kModulus for every s1.
 inline constexpr std::int64_t kUpPastRange = (std::int64_t{1} << 16) - 1;
 static_assert(kUpPastRange >= kModulus);
+// The m up to which kModulus + 225 - m passes kUpPastRange: 210. Such a
+// step reaches the fix-up only for s1 < m, where -225 < -210 <= s1 - m < 0,
+// which is where the fix-up's result is the step's.
+inline constexpr std::int64_t kLargestPastRange = kModulus + kWrapRemainder - (kUpPastRange + 1);
+static_assert(kLargestPastRange == 210 && kLargestPastRange <= kWrapRemainder);
 // The slot of a window's last byte, which never ends a number
 // (form_short_steps).
 inline constexpr int kIdentityStep = kWindow - 1;
@@ -672,11 +685,11 @@ inline void short_steps(short_step_bytes& s, int at, __m256i m, std::uint32_t ne
 }
 
 // One step of s1 (reduced) by the number whose short_step_bytes are at
-// slot i: an add and a select on s1's chain. s1 + up reaches kModulus only
-// after a '-', for -225 <= s1 - m < 0 or up kept as kUpPastRange (m up to
-// 210 and s1 < m), about once in kModulus / 225 such numbers in random text:
-// a branch, off the chain, whose result is s1 - m + 225 = s1 + step - 2^16 +
-// 225 for either.
+// slot i: an add and a select on s1's chain. s1 + up reaches kModulus
+// exactly after a '-' with -225 <= s1 - m < 0 (an up kept as kUpPastRange
+// reaches it only there: kLargestPastRange), about once in kModulus / 225
+// such numbers in random text: a branch, off the chain, whose result is s1
+// - m + 225 = s1 + step - 2^16 + 225.
 inline std::int64_t step_short(std::int64_t s1, const short_step_bytes& steps, int i) {
     constexpr std::int64_t modulus = kModulus;
     const std::int64_t other = s1 + std::int64_t{steps.up[i]};
@@ -722,8 +735,8 @@ inline void form_short_steps(short_step_bytes& steps, const unsigned char* p, st
     // The last byte of a window never ends a number (a window is cut after
     // white space or before a sign, both inside it): its slot holds the step
     // that leaves s1 as it is (the 16-bit add s1 + 0 never carries, and up
-    // is 0), for the second step of a turn of two
-    // when a window holds an odd count.
+    // is 0), for the second step of a turn of two when a window holds an
+    // odd count.
     steps.step[kIdentityStep] = 0;
     steps.up[kIdentityStep] = 0;
 }

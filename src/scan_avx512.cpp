@@ -420,9 +420,11 @@ inline number_list list_of(std::uint64_t starts, std::uint64_t ends, std::uint64
 // Converts the windows from p (after a cut) for as long as each holds,
 // before its cut, only digits, white space and signs, and a digit after
 // each sign, is of a shape of kOwnRuns, and is not the second signed
-// window in a row with a short signed number (at those two, `theirs`). Returns where the first
-// other window begins, or less than a window before the end. Out of line, with its own copy of the
-// held-back sums, so that they and the loop's constants stay in registers.
+// window in a row with a short signed number (at those two, `theirs`, and
+// the window at p has 64 bytes: it was looked at). Returns where the first
+// other window begins, or less than a window before the end. Out of line,
+// with its own copy of the held-back sums, so that they and the loop's
+// constants stay in registers.
 [[gnu::noinline]] const unsigned char* run_windows(avx512::pending& into, adler_sums& sums,
                                                    const unsigned char* p, const unsigned char* end,
                                                    bool& theirs) {
@@ -483,8 +485,12 @@ const unsigned char* avx512::fold_steady(pending& acc, adler_sums& sums, const u
         bool theirs = false;
         p = run_windows(acc, sums, p, end, theirs);
         if (!theirs) return p;
-        // The shape of the window run_windows stopped at, for the loops'
-        // routing (the driver's is that of the windows before p).
+        // The shape of the window run_windows stopped at (64 bytes are
+        // there), for the loops' routing (the driver's is that of the
+        // windows before p). A window with a stray byte after run_windows'
+        // cut has no cut of the driver's, and goes as unsigned numbers of
+        // up to 4 digits, whose loop returns at once: any shape gives exact
+        // sums, as each loop tests each window itself.
         const window_masks m = classify(p);
         const std::uint64_t in = before_cut(m);
         w = longest_run(m.digits & in);

@@ -305,7 +305,8 @@ const unsigned char* finish_number(scan_state& st, const unsigned char*& p,
     while (st.tok.at != phase::between && p != end) {
         if (st.tok.at == phase::digits && (st.tok.overflow || st.tok.magnitude == 0)) {
             // A loop of its own, which keeps where it is in a register and
-            // reads nothing of st: skipping changes neither.
+            // reads nothing of st: skipping changes neither st.tok.overflow
+            // nor a magnitude of 0.
             const unsigned char* q = p;
             if (st.tok.overflow)
                 while (end - q >= kWindow && Kernel::classify(q).digits == ~std::uint64_t{0})

@@ -2,9 +2,10 @@
 // primitives: a kernel's Blocks (the classification of a window, and the
 // bytes of a window equal to or above a byte) and the conversions of its
 // instruction set's conversions header (conversions_x86.hpp for the x86-64
-// kernels), included before this one. window_loops<Blocks> is a kernel for scan_windows:
-// its routing table (kRoutes, kLimits) decides which of these loops takes
-// a run of windows of each shape, and how a window alone is folded.
+// kernels), included before this one. window_loops<Blocks> is a kernel for
+// scan_windows: its routing table (kRoutes, kLimits) decides which of these
+// loops takes a run of windows of each shape, and how a window alone is
+// folded.
 //
 // The numbers of a window are folded in one of three ways, by their shape
 // (the conversions named are those of conversions_x86.hpp).
@@ -68,11 +69,11 @@
 //   and that are above c (compared as signed bytes).
 // The conversions header has these, each described where it is
 // written: lane_sums with kLaneBlock, fold_group and flush_lanes (form 3);
-// fold_linear (form 5); fold_slots_wide<any_negative>; short_step_bytes,
-// form_short_steps<digits> and step_short (form 2); fold_four_fractions
-// with kNumbersAtATime and wrap_marks (every_wrap, no_wrap, any_wrap;
-// form 7). What the loops take of them: fold_group folds at most six
-// numbers of up to 16 digits and takes their bits off starts and afters;
+// fold_linear (form 5); fold_slots_wide<any_negative> with
+// kWideSlotDigits; short_step_bytes, kIdentityStep, form_short_steps<digits>
+// and step_short (form 2); fold_four_fractions with kNumbersAtATime and
+// wrap_marks (every_wrap, no_wrap, any_wrap; form 7). What the loops take of them: fold_group folds
+// at most six numbers of up to 16 digits and takes their bits off starts and afters;
 // fold_slots_wide and fold_four_fractions take up to kWideSlotDigits
 // digits, fold_linear and form_short_steps up to 4 (5 below kModulus); no
 // conversion reads more than kReadBefore bytes before the window, and
@@ -607,8 +608,9 @@ template <class Blocks> struct window_loops {
         return p;
     }
 
-    // Folds the windows from p (after a cut, kReadBefore bytes into the span)
-    // in kRoutes' loops for w and any_sign; returns where the first that moves stops, or p.
+    // Folds the windows from p (after a cut, kReadBefore bytes into the
+    // span) in kRoutes' loops for w and any_sign; returns where the first
+    // that moves stops, or p.
     static const unsigned char* fold_steady(pending&, adler_sums& sums, const unsigned char* p,
                                             const unsigned char* end, width w, bool any_sign,
                                             window_masks& next, bool& known) {
